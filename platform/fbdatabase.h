@@ -1,0 +1,235 @@
+#pragma once
+
+// Thin layer over the Firebird 3 client (OO API). Every text crosses the connection in
+// code page 1250 (connection charset WIN1250) and is converted to QString here only.
+//
+//   fb::Database db;
+//   db.attach("/data/merleg.fdb");              // local path: embedded engine
+//   db.attach("dbhost:/data/merleg.fdb", acct); // host:path: server, with an account
+//   fb::Statement st(db.transaction());
+//   st.prepare("SELECT ERTEK FROM VX WHERE KOD = :kod");
+//   st.bind("kod", "dbver");
+//   st.execute();
+//   while (st.next()) use(st.value("ERTEK"));
+//   db.transaction().commit();
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace zorb {
+class IniFile;
+}
+
+namespace zorb::fb {
+
+// A failure reported by the client library or the server: the server's text, the SQL code
+// and the first gds (ISC) error code.
+class FbError : public std::runtime_error
+{
+public:
+    FbError(const QString& text, int sqlCode = 0, qint64 gdsCode = 0);
+    QString text() const { return m_text; }
+    int sqlCode() const { return m_sqlCode; }
+    qint64 gdsCode() const { return m_gdsCode; }
+
+private:
+    QString m_text;
+    int m_sqlCode = 0;
+    qint64 m_gdsCode = 0;
+};
+
+// User name and password for a database server. Never logged, never shown.
+struct DbAccount
+{
+    QString user;
+    QString password;
+};
+
+// The server account of this machine: the environment's ISC_USER / ISC_PASSWORD (the
+// Firebird convention), each overridden by zorbp.ini section "prg" keys "dbuser" /
+// "dbpassword" when those are present and not empty.
+DbAccount ServerAccount(const IniFile& config);
+
+// True when name is a local file (no "host:" in front; a drive letter "C:" counts as local).
+bool IsLocalDatabaseName(const QString& name);
+
+// Replaces the host name before the first ":" by its IPv4 address in dotted form (the last
+// IPv4 address the resolver gives). A one-character prefix (drive letter), a prefix that
+// starts with a digit, a name without ":" and a host that cannot be resolved are left as
+// they are. A "/port" after the host name is kept ("dbhost/3050:x" -> "10.0.0.5/3050:x").
+QString ResolveServerName(const QString& name);
+
+// A binary blob value for bind(): QByteArray binds as binary data too; this wrapper is only
+// needed to make the intent explicit. Text blobs take a QString.
+struct BlobBytes
+{
+    QByteArray bytes;
+};
+
+class Transaction;
+class Statement;
+
+class Database
+{
+public:
+    Database();
+    ~Database(); // close()
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Attaches with connection charset WIN1250. A local path opens the file on the
+    // embedded engine; "host:path" (also "host/port:path") goes to a server with account.
+    // An empty account on a server leaves the client's own ISC_USER / ISC_PASSWORD.
+    // Throws FbError.
+    void attach(const QString& name, const DbAccount& account = {});
+    // Creates a new database (default charset WIN1250, dialect 3, pageSize bytes) and
+    // leaves it attached. Throws FbError, also when the file exists.
+    void create(const QString& name, const DbAccount& account = {}, int pageSize = 8192);
+    // Rolls back every open transaction, releases every statement and detaches. Never
+    // throws; safe to call when closed.
+    void close();
+    bool isOpen() const;
+    QString name() const { return m_name; }
+
+    // Seconds a transaction waits for a locked row before it fails (0 = fail at once).
+    // Used by transactions started after the call. Default 10.
+    int lockTimeout() const { return m_lockTimeout; }
+    void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+
+    // The default transaction (read committed, record versions, waits lockTimeout).
+    Transaction& transaction();
+
+    // Runs one statement without parameters in the default transaction and commits.
+    void executeImmediate(const QString& sql);
+
+    // Internal: the client handles, for Transaction and Statement.
+    struct Handles;
+    Handles* handles() const { return m_h.get(); }
+
+private:
+    friend class Transaction;
+    friend class Statement;
+    void registerTransaction(Transaction* t);
+    void unregisterTransaction(Transaction* t);
+    void registerStatement(Statement* s);
+    void unregisterStatement(Statement* s);
+    void open(const QString& name, const DbAccount& account, bool createNew, int pageSize);
+
+    std::unique_ptr<Handles> m_h;
+    QString m_name;
+    int m_lockTimeout = 10;
+    std::vector<Transaction*> m_transactions;
+    std::vector<Statement*> m_statements;
+    std::unique_ptr<Transaction> m_default;
+};
+
+// A read-committed (record version) read-write transaction. start() happens on demand:
+// a Statement starts its transaction when it is prepared or executed.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction(); // rolls back when active
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Database& database() const { return *m_db; }
+    bool isActive() const;
+    void start();            // no-op when active
+    void commit();           // ends the transaction (no-op when not active)
+    void commitRetaining();  // commits and stays active (starts when not active)
+    void rollback();         // ends the transaction (no-op when not active)
+
+    // Internal: the client handle (Firebird::ITransaction*), nullptr when not active.
+    void* handle() const { return m_tra; }
+
+private:
+    friend class Database;
+    void detachForClose(); // rollback without throwing; used by Database::close()
+    Database* m_db;
+    void* m_tra = nullptr;
+};
+
+// A prepared statement. Parameters are "?" (positional, from 0) or ":name" (rewritten to
+// "?"; quoted literals, quoted identifiers and comments are skipped). Statements that
+// carry PSQL bodies (CREATE/ALTER/RECREATE ..., EXECUTE BLOCK) keep their ":" as they are.
+//
+// bind() values: a null QVariant = NULL; QString = text (or a text blob); integers and
+// bool = BIGINT; double = DOUBLE; QDateTime/QDate/QTime = TIMESTAMP/DATE/TIME;
+// QByteArray or BlobBytes = binary data. The server converts to the parameter's type.
+//
+// Column values come with the type the metadata gives: SMALLINT/INTEGER/BIGINT ->
+// qint64 (scaled NUMERIC -> double), FLOAT/DOUBLE -> double, CHAR/VARCHAR -> QString
+// (OCTETS -> QByteArray), text blob -> QString, other blobs -> QByteArray, TIMESTAMP ->
+// QDateTime, DATE -> QDate, TIME -> QTime, BOOLEAN -> bool, NULL -> a null QVariant.
+class Statement
+{
+public:
+    explicit Statement(Transaction& transaction);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Transaction& transaction() const { return *m_tra; }
+    Database& database() const { return m_tra->database(); }
+
+    // Prepares the text (starting the transaction when needed); every parameter starts
+    // as NULL. Throws FbError.
+    void prepare(const QString& sql);
+    QString sql() const { return m_sql; }
+    bool isPrepared() const;
+
+    int paramCount() const;
+    QStringList paramNames() const; // one per "?" ("" for a positional one)
+    void bind(int index, const QVariant& value);
+    void bind(const QString& name, const QVariant& value); // every use of the name
+    void bindAll(const QVariantList& values);              // positional, from 0
+    void clearParams();                                    // all NULL
+
+    // Runs the statement. A SELECT opens a cursor (read rows with next()); a statement
+    // with RETURNING (or EXECUTE PROCEDURE) gives its one output row, current at once.
+    void execute();
+    // Moves to the next row of the cursor; false at the end (the cursor is then closed).
+    bool next();
+    // True when the current row is there (after next() or a RETURNING execute).
+    bool hasRow() const { return m_hasRow; }
+    // Rows changed by the last INSERT/UPDATE/DELETE (-1 when not known).
+    qint64 affectedRows() const { return m_affected; }
+
+    int columnCount() const;
+    QString columnName(int index) const; // alias as the server gives it (upper case)
+    int columnIndex(const QString& name) const; // -1 when missing; case-insensitive
+    bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const; // throws FbError when the column is missing
+    bool isNull(int index) const;
+
+    // Closes the cursor and forgets the row; the statement stays prepared.
+    void close();
+    // Releases the prepared statement too.
+    void free();
+
+    struct Impl;
+
+private:
+    friend class Database;
+    std::unique_ptr<Impl> m;
+    Transaction* m_tra;
+    QString m_sql;
+    bool m_hasRow = false;
+    qint64 m_affected = -1;
+};
+
+// Rewrites ":name" parameters to "?" and returns the names in order (empty when the
+// statement keeps its ":" as PSQL). Exposed for the tests.
+QString RewriteNamedParams(const QString& sql, QStringList* names);
+
+} // namespace zorb::fb
