@@ -1,0 +1,444 @@
+#include "ziparchive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace zorb {
+
+namespace {
+
+// A libzip source over a file on disk: opened when libzip asks for its data.
+zip_source_t* ArchiveFileSource(const QString& path, zip_error_t* error)
+{
+#ifdef _WIN32
+    return zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
+#else
+    return zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
+#endif
+}
+
+QString ErrorText(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString ErrorText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString s = ErrorText(&e);
+    zip_error_fini(&e);
+    return s;
+}
+
+QString WithoutTrailingSlash(QString name)
+{
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Writer
+
+struct ZipWriter::Private
+{
+    zip_t* za = nullptr;
+    QString path;
+    QString error;
+    QString failedFile;
+    qint64 written = 0; // entries written so far during close()
+    std::function<void(qint64)> progress;
+    QByteArray comment;
+    bool hasComment = false;
+
+    void entryDone(qint64 index)
+    {
+        if (index + 1 > written)
+            written = index + 1;
+        if (progress)
+            progress(written);
+    }
+};
+
+namespace {
+
+// The data of one file entry. libzip asks for it during zip_close(); when the source is
+// closed, the entry (and the folder entries queued before it) have been written.
+struct FileSource
+{
+    ZipWriter::Private* owner = nullptr;
+    qint64 index = -1;
+    QString path;
+    QFile file;
+    qint64 size = 0;
+    zip_error_t error;
+};
+
+zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* s = static_cast<FileSource*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        s->file.setFileName(s->path);
+        if (!s->file.open(QIODevice::ReadOnly)) {
+            zip_error_set(&s->error, ZIP_ER_OPEN, EACCES);
+            s->owner->failedFile = s->path;
+            return -1;
+        }
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = s->file.read(static_cast<char*>(data), static_cast<qint64>(len));
+        if (n < 0) {
+            zip_error_set(&s->error, ZIP_ER_READ, EIO);
+            s->owner->failedFile = s->path;
+            return -1;
+        }
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        s->file.close();
+        s->owner->entryDone(s->index);
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+        if (!st)
+            return -1;
+        const QFileInfo fi(s->path);
+        if (!fi.exists() || fi.isDir()) {
+            zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
+            s->owner->failedFile = s->path;
+            return -1;
+        }
+        zip_stat_init(st);
+        s->size = fi.size();
+        st->size = static_cast<zip_uint64_t>(s->size);
+        st->mtime = static_cast<time_t>(fi.lastModified().toSecsSinceEpoch());
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t pos = zip_source_seek_compute_offset(
+            static_cast<zip_uint64_t>(s->file.pos()), static_cast<zip_uint64_t>(s->size), data, len, &s->error);
+        if (pos < 0)
+            return -1;
+        if (!s->file.seek(pos)) {
+            zip_error_set(&s->error, ZIP_ER_SEEK, EIO);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return s->file.pos();
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+void WriteProgress(zip_t*, double, void* userdata)
+{
+    auto* d = static_cast<ZipWriter::Private*>(userdata);
+    if (d->progress)
+        d->progress(d->written);
+}
+
+} // namespace
+
+ZipWriter::ZipWriter() : d(std::make_unique<Private>()) {}
+
+ZipWriter::~ZipWriter()
+{
+    discard();
+}
+
+bool ZipWriter::create(const QString& path)
+{
+    discard();
+    d->path = path;
+    d->error.clear();
+    d->failedFile.clear();
+    d->written = 0;
+    d->hasComment = false;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = ArchiveFileSource(path, &error);
+    if (src)
+        d->za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!d->za) {
+        d->error = ErrorText(&error);
+        if (src)
+            zip_source_free(src);
+    }
+    zip_error_fini(&error);
+    return d->za != nullptr;
+}
+
+bool ZipWriter::addDirectory(const QString& name)
+{
+    if (!d->za)
+        return false;
+    const QByteArray n = WithoutTrailingSlash(name).toUtf8() + '/';
+    if (zip_dir_add(d->za, n.constData(), ZIP_FL_ENC_UTF_8) < 0) {
+        d->error = ErrorText(zip_get_error(d->za));
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::addFile(const QString& name, const QString& sourcePath, int level)
+{
+    if (!d->za)
+        return false;
+    auto* s = new FileSource;
+    s->owner = d.get();
+    s->path = sourcePath;
+    zip_error_init(&s->error);
+    s->index = zip_get_num_entries(d->za, 0);
+    zip_source_t* src = zip_source_function(d->za, FileSourceCallback, s);
+    if (!src) {
+        zip_error_fini(&s->error);
+        delete s;
+        d->error = ErrorText(zip_get_error(d->za));
+        return false;
+    }
+    const QByteArray n = name.toUtf8();
+    const zip_int64_t idx = zip_file_add(d->za, n.constData(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        d->error = ErrorText(zip_get_error(d->za));
+        zip_source_free(src); // frees s as well
+        return false;
+    }
+    s->index = idx;
+    if (zip_set_file_compression(d->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level)) < 0) {
+        d->error = ErrorText(zip_get_error(d->za));
+        return false;
+    }
+    return true;
+}
+
+void ZipWriter::setComment(const QString& comment)
+{
+    d->comment = comment.toUtf8();
+    d->hasComment = true;
+}
+
+qint64 ZipWriter::entryCount() const
+{
+    return d->za ? zip_get_num_entries(d->za, 0) : 0;
+}
+
+void ZipWriter::setProgressHandler(std::function<void(qint64)> handler)
+{
+    d->progress = std::move(handler);
+}
+
+bool ZipWriter::close()
+{
+    if (!d->za)
+        return false;
+    if (d->hasComment) {
+        const QByteArray c = d->comment.left(0xFFFF);
+        if (zip_set_archive_comment(d->za, c.constData(), static_cast<zip_uint16_t>(c.size())) < 0) {
+            d->error = ErrorText(zip_get_error(d->za));
+            discard();
+            return false;
+        }
+    }
+    zip_register_progress_callback_with_state(d->za, 0.01, WriteProgress, nullptr, d.get());
+    d->written = 0;
+    if (zip_close(d->za) < 0) {
+        d->error = ErrorText(zip_get_error(d->za));
+        if (!d->failedFile.isEmpty())
+            d->error += QStringLiteral(" (%1)").arg(d->failedFile);
+        discard();
+        return false;
+    }
+    d->za = nullptr;
+    return true;
+}
+
+void ZipWriter::discard()
+{
+    if (d->za) {
+        zip_discard(d->za);
+        d->za = nullptr;
+    }
+}
+
+QString ZipWriter::errorString() const
+{
+    return d->error;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+struct ZipReader::Private
+{
+    zip_t* za = nullptr;
+    QString error;
+};
+
+ZipReader::ZipReader() : d(std::make_unique<Private>()) {}
+
+ZipReader::~ZipReader()
+{
+    close();
+}
+
+bool ZipReader::open(const QString& path)
+{
+    close();
+    d->error.clear();
+    if (!QFileInfo(path).isFile()) {
+        d->error = ErrorText(ZIP_ER_NOENT);
+        return false;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = ArchiveFileSource(path, &error);
+    if (src)
+        d->za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!d->za) {
+        d->error = ErrorText(&error);
+        if (src)
+            zip_source_free(src);
+    }
+    zip_error_fini(&error);
+    return d->za != nullptr;
+}
+
+void ZipReader::close()
+{
+    if (d->za) {
+        zip_discard(d->za); // read only: nothing to write
+        d->za = nullptr;
+    }
+}
+
+bool ZipReader::isOpen() const
+{
+    return d->za != nullptr;
+}
+
+qint64 ZipReader::entryCount() const
+{
+    return d->za ? zip_get_num_entries(d->za, 0) : 0;
+}
+
+ZipEntryInfo ZipReader::entry(qint64 index) const
+{
+    ZipEntryInfo info;
+    if (!d->za)
+        return info;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(d->za, static_cast<zip_uint64_t>(index), 0, &st) < 0)
+        return info;
+    if (st.valid & ZIP_STAT_NAME)
+        info.name = QString::fromUtf8(st.name);
+    info.isDir = info.name.endsWith(QLatin1Char('/'));
+    if (st.valid & ZIP_STAT_SIZE)
+        info.size = static_cast<qint64>(st.size);
+    if (st.valid & ZIP_STAT_COMP_SIZE)
+        info.compressedSize = static_cast<qint64>(st.comp_size);
+    if (st.valid & ZIP_STAT_CRC)
+        info.crc = st.crc;
+    if (st.valid & ZIP_STAT_MTIME)
+        info.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.mtime));
+    return info;
+}
+
+QList<ZipEntryInfo> ZipReader::entries() const
+{
+    QList<ZipEntryInfo> list;
+    const qint64 n = entryCount();
+    list.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+        list << entry(i);
+    return list;
+}
+
+QString ZipReader::comment() const
+{
+    if (!d->za)
+        return {};
+    int len = 0;
+    const char* c = zip_get_archive_comment(d->za, &len, 0);
+    return c ? QString::fromUtf8(c, len) : QString();
+}
+
+bool ZipReader::readEntry(qint64 index, QIODevice* out)
+{
+    if (!d->za)
+        return false;
+    const ZipEntryInfo info = entry(index);
+    zip_file_t* f = zip_fopen_index(d->za, static_cast<zip_uint64_t>(index), 0);
+    if (!f) {
+        d->error = ErrorText(zip_get_error(d->za)) + QStringLiteral(" (%1)").arg(info.name);
+        return false;
+    }
+    std::vector<char> buf(256 * 1024);
+    qint64 total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        if (n < 0) {
+            d->error = ErrorText(zip_file_get_error(f)) + QStringLiteral(" (%1)").arg(info.name);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (out && out->write(buf.data(), n) != n) {
+            d->error = out->errorString() + QStringLiteral(" (%1)").arg(info.name);
+            ok = false;
+            break;
+        }
+    }
+    const int closeError = zip_fclose(f);
+    if (ok && closeError != 0) {
+        d->error = ErrorText(closeError) + QStringLiteral(" (%1)").arg(info.name);
+        ok = false;
+    }
+    if (ok && total != info.size) {
+        d->error = ErrorText(ZIP_ER_INCONS) + QStringLiteral(" (%1)").arg(info.name);
+        ok = false;
+    }
+    return ok;
+}
+
+bool ZipReader::verifyAll()
+{
+    const qint64 n = entryCount();
+    for (qint64 i = 0; i < n; ++i) {
+        if (!readEntry(i, nullptr))
+            return false;
+    }
+    return isOpen();
+}
+
+QString ZipReader::errorString() const
+{
+    return d->error;
+}
+
+} // namespace zorb

@@ -1,0 +1,95 @@
+#pragma once
+
+// Zip archives (PKWARE format, deflate) through libzip. Entry names are stored in UTF-8
+// with "/" as separator; folder entries end with "/".
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zorb {
+
+struct ZipEntryInfo
+{
+    QString name;        // as stored, folders with a trailing "/"
+    bool isDir = false;
+    qint64 size = 0;     // uncompressed size
+    qint64 compressedSize = 0;
+    quint32 crc = 0;
+    QDateTime modified;  // local time of the entry
+};
+
+// Writes a new archive. Entries are only queued until close(): libzip writes the whole
+// archive then (to a temporary file that replaces the target at the end), reading each
+// listed file at that moment. A file that cannot be read makes close() fail and leaves
+// no archive behind.
+class ZipWriter
+{
+public:
+    ZipWriter();
+    ~ZipWriter(); // discards an archive that was not closed
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Starts a new archive at path; an existing file there is replaced at close().
+    bool create(const QString& path);
+    // Queues a folder entry (name without or with the trailing "/").
+    bool addDirectory(const QString& name);
+    // Queues a file entry read from sourcePath at close(); level 1..9 of deflate.
+    bool addFile(const QString& name, const QString& sourcePath, int level = 9);
+    void setComment(const QString& comment);
+    qint64 entryCount() const;
+
+    // Called while close() writes: the number of entries written so far (files and the
+    // folder entries before them). Called again with the same number during long files.
+    void setProgressHandler(std::function<void(qint64 written)> handler);
+
+    // Writes the archive. False on any failure (errorString() tells why).
+    bool close();
+    void discard();
+    QString errorString() const;
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+// Reads an existing archive.
+class ZipReader
+{
+public:
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // Opens and checks the archive's structure (central directory against the file).
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const;
+
+    qint64 entryCount() const;
+    ZipEntryInfo entry(qint64 index) const;
+    QList<ZipEntryInfo> entries() const;
+    QString comment() const;
+
+    // Reads the entry's data to out (may be null: read and check only). The data is
+    // checked against the stored size and CRC; false when it does not match.
+    bool readEntry(qint64 index, QIODevice* out);
+    // readEntry(i, nullptr) for every entry; false at the first bad one.
+    bool verifyAll();
+
+    QString errorString() const;
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace zorb
