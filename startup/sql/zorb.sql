@@ -1,0 +1,67 @@
+-- Program database: options, users, translations and state values.
+--
+-- Encoded into zorb.up by zorbup at build time; every statement becomes one script line.
+-- The script only ever grows: a later release appends its changes at the end.
+-- Rules for this file: one statement per terminator; "--" comments on lines of their own;
+-- PSQL bodies between SET TERM ^ ; and SET TERM ; ^ (they travel as "|" lines).
+-- The seed rows follow in zorb-params.sql and zorb-lang.sql.
+
+CREATE TABLE VX (
+  KOD VARCHAR(80) NOT NULL,
+  ERTEK VARCHAR(4000),
+  CONSTRAINT PK_VX PRIMARY KEY (KOD)
+);
+
+-- Options; the column order KOD, ERTEK, DEF is relied upon when the table is loaded.
+CREATE TABLE TPAR (
+  KOD VARCHAR(50) NOT NULL,
+  ERTEK VARCHAR(100),
+  DEF VARCHAR(100),
+  CONSTRAINT PK_TPAR PRIMARY KEY (KOD)
+);
+
+CREATE TABLE TUSER (
+  USERID INTEGER NOT NULL,
+  USERNEV VARCHAR(50) NOT NULL,
+  USERTELJES VARCHAR(80),
+  USERPW VARCHAR(50),
+  AKTIV SMALLINT,
+  FADMIN SMALLINT,
+  FOPCIO SMALLINT,
+  HIDDEN SMALLINT DEFAULT 0,
+  CONSTRAINT PK_TUSER PRIMARY KEY (USERID)
+);
+CREATE INDEX IDX_TUSER1 ON TUSER (USERNEV);
+
+CREATE TABLE TLANGHU (
+  KOD VARCHAR(80) NOT NULL,
+  NEV VARCHAR(255),
+  CONSTRAINT PK_TLANGHU PRIMARY KEY (KOD)
+);
+
+CREATE TABLE TLANGEN (
+  KOD VARCHAR(80) NOT NULL,
+  NEV VARCHAR(255),
+  CONSTRAINT PK_TLANGEN PRIMARY KEY (KOD)
+);
+
+CREATE TABLE TLANGRO (
+  KOD VARCHAR(80) NOT NULL,
+  NEV VARCHAR(255),
+  CONSTRAINT PK_TLANGRO PRIMARY KEY (KOD)
+);
+
+CREATE SEQUENCE GEN_TUSER_ID;
+
+SET TERM ^ ;
+
+CREATE TRIGGER TUSER_BI FOR TUSER ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.USERID IS NULL) THEN
+    NEW.USERID = NEXT VALUE FOR GEN_TUSER_ID;
+  IF (NEW.HIDDEN IS NULL) THEN
+    NEW.HIDDEN = 0;
+END^
+
+SET TERM ; ^
