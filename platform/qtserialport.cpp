@@ -1,0 +1,186 @@
+#include "platform/qtserialport.h"
+
+namespace zorb {
+
+namespace {
+
+QSerialPort::Parity toQt(SerialParity p)
+{
+    switch (p) {
+    case SerialParity::None: return QSerialPort::NoParity;
+    case SerialParity::Odd: return QSerialPort::OddParity;
+    case SerialParity::Even: return QSerialPort::EvenParity;
+    case SerialParity::Mark: return QSerialPort::MarkParity;
+    case SerialParity::Space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits toQt(SerialStopBits s)
+{
+    switch (s) {
+    case SerialStopBits::One: return QSerialPort::OneStop;
+    case SerialStopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case SerialStopBits::Two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+} // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
+{
+    m_statusTimer.setInterval(50);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(&m_statusTimer, &QTimer::timeout, this, &QtSerialPort::pollStatus);
+    // Control-line operations that the device lacks are reported here too; they do not
+    // make the port unusable, so they are only cleared.
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::UnsupportedOperationError)
+            m_port.clearError();
+    });
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    close();
+}
+
+bool QtSerialPort::open()
+{
+    m_openError = SerialOpenError::None;
+    m_errorText.clear();
+    if (m_port.isOpen())
+        return true;
+    const SerialPortSettings& s = settings();
+    m_port.setPortName(PlatformPortName(s.portName));
+    m_port.setBaudRate(s.baudRate);
+    m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
+    m_port.setParity(toQt(s.parity));
+    m_port.setStopBits(toQt(s.stopBits));
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = m_port.error();
+        m_errorText = m_port.errorString();
+        switch (e) {
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+        case QSerialPort::ResourceError:
+            m_openError = SerialOpenError::PortError;
+            break;
+        default:
+            m_openError = SerialOpenError::OtherError;
+            break;
+        }
+        m_port.clearError();
+        return false;
+    }
+    // The program alone drives DTR and RTS; they start low.
+    setDtr(false);
+    setRts(false);
+    bool supported = true;
+    m_lastStatus = readStatus(&supported);
+    m_statusSupported = supported;
+    if (m_statusSupported)
+        m_statusTimer.start();
+    return true;
+}
+
+void QtSerialPort::close()
+{
+    m_statusTimer.stop();
+    if (m_port.isOpen())
+        m_port.close();
+    m_lastStatus = 0;
+}
+
+bool QtSerialPort::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QtSerialPort::write(const QByteArray& bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    return m_port.write(bytes) == bytes.size();
+}
+
+QByteArray QtSerialPort::readAll()
+{
+    if (!m_port.isOpen())
+        return {};
+    return m_port.readAll();
+}
+
+bool QtSerialPort::setDtr(bool level)
+{
+    if (!m_port.isOpen())
+        return false;
+    const bool ok = m_port.setDataTerminalReady(level);
+    if (!ok)
+        m_port.clearError();
+    return ok;
+}
+
+bool QtSerialPort::setRts(bool level)
+{
+    if (!m_port.isOpen())
+        return false;
+    const bool ok = m_port.setRequestToSend(level);
+    if (!ok)
+        m_port.clearError();
+    return ok;
+}
+
+int QtSerialPort::readStatus(bool* supported) const
+{
+    auto* port = const_cast<QSerialPort*>(&m_port);
+    const QSerialPort::PinoutSignals pins = port->pinoutSignals();
+    const bool ok = port->error() != QSerialPort::UnsupportedOperationError;
+    if (!ok)
+        port->clearError();
+    if (supported)
+        *supported = ok;
+    if (!ok)
+        return 0;
+    int status = 0;
+    if (pins & QSerialPort::ClearToSendSignal)
+        status |= ModemCts;
+    if (pins & QSerialPort::DataSetReadySignal)
+        status |= ModemDsr;
+    if (pins & QSerialPort::RingIndicatorSignal)
+        status |= ModemRing;
+    if (pins & QSerialPort::DataCarrierDetectSignal)
+        status |= ModemRlsd;
+    return status;
+}
+
+int QtSerialPort::modemStatus() const
+{
+    if (!m_port.isOpen() || !m_statusSupported)
+        return 0;
+    return readStatus(nullptr);
+}
+
+void QtSerialPort::pollStatus()
+{
+    if (!m_port.isOpen())
+        return;
+    bool supported = true;
+    const int status = readStatus(&supported);
+    if (!supported) {
+        m_statusSupported = false;
+        m_statusTimer.stop();
+        return;
+    }
+    // The ring indicator is not a line of the link: only CTS, DSR and RLSD count.
+    const int mask = ModemCts | ModemDsr | ModemRlsd;
+    const bool changed = (status & mask) != (m_lastStatus & mask);
+    m_lastStatus = status;
+    if (changed)
+        emit modemStatusChanged(status);
+}
+
+} // namespace zorb

@@ -1,0 +1,43 @@
+#pragma once
+
+// The serial port over QSerialPort. The port name may be a device path (a pseudo-terminal
+// for instance). Control lines that the device does not support (a pseudo-terminal has
+// none) are not an error of the port: setDtr/setRts return false and the port stays usable.
+
+#include "platform/serialport.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+namespace zorb {
+
+class QtSerialPort : public SerialPort
+{
+    Q_OBJECT
+public:
+    explicit QtSerialPort(QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+    bool setDtr(bool level) override;
+    bool setRts(bool level) override;
+    int modemStatus() const override;
+
+    // Interval of the modem status watch while open (QSerialPort reports no changes).
+    void setStatusPollInterval(int ms) { m_statusTimer.setInterval(ms); }
+
+private:
+    void pollStatus();
+    int readStatus(bool* supported) const;
+
+    QSerialPort m_port;
+    QTimer m_statusTimer;
+    int m_lastStatus = 0;
+    bool m_statusSupported = true;
+};
+
+} // namespace zorb
