@@ -14,6 +14,7 @@
 //   db.transaction().commit();
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -153,6 +154,7 @@ public:
 
 private:
     friend class Database;
+    friend class Statement;
     void detachForClose(); // rollback without throwing; used by Database::close()
     Database* m_db;
     void* m_tra = nullptr;
@@ -233,3 +235,5 @@ private:
 QString RewriteNamedParams(const QString& sql, QStringList* names);
 
 } // namespace zorb::fb
+
+Q_DECLARE_METATYPE(zorb::fb::BlobBytes)
