@@ -1,7 +1,22 @@
+#include "backup/keldtask.h"
+#include "backup/keldwindow.h"
+#include "common/cmdline.h"
+
 #include <QApplication>
 
+// The backup tool: one backup or restore, driven by its command line and its ini file.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    zorb::KeldWindow window;
+    zorb::KeldTask task(window, zorb::CommandLineOptions::fromApplication(),
+                        zorb::DefaultKeldConfigPath(QCoreApplication::applicationFilePath()));
+    if (!task.start())
+        return 1;
+    window.setWindowTitle(task.settings().keldName);
+    QGuiApplication::setApplicationDisplayName(task.settings().keldName);
+    window.setTask(&task);
+    window.show();
+    app.exec();
+    return window.succeeded() ? 0 : 1;
 }
