@@ -1,0 +1,121 @@
+// indicatorsim: plays a weighing indicator of any supported type on a serial port or a
+// pseudo-terminal, from a weight script.
+//
+//   indicatorsim -COM=port [-TYPE=RINSTRUM] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A]
+//                [-INI=file -SECTION=merleg] [-SCRIPT="lorry 15200; loop"] [-SCRIPTFILE=f]
+//                [-PERIOD=ms] [-SECONDS=s] [-VERBOSE]
+//
+// Streaming types (AUTO 1 or 2) send a frame every PERIOD ms (200 by default); polled
+// types (AUTO 0) answer each poll. The script language is described in
+// scalelink/indicatorsim.h; the default script holds 15200 kg, stable.
+
+#include "common/cmdline.h"
+#include "common/codepage.h"
+#include "platform/qtserialport.h"
+#include "scalelink/indicatorsim.h"
+#include "scalelink/scalemonitor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void onSignal(int)
+{
+    g_interrupted = true;
+}
+
+void printLine(FILE* f, const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
+    if (options.has(QStringLiteral("HELP")) || options.has(QStringLiteral("?"))) {
+        printLine(stdout, QStringLiteral(
+            "indicatorsim -COM=port [-TYPE=t] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A] [-INI=file]\n"
+            "             [-SECTION=merleg] [-SCRIPT=\"hold 15200\"] [-SCRIPTFILE=f] [-PERIOD=ms]\n"
+            "             [-SECONDS=s] [-VERBOSE]\n"
+            "script steps: hold W [unstable] [T]; ramp A B T; lorry W; silence [T]; loop"));
+        return 0;
+    }
+
+    zorb::IniFile ini;
+    QString section;
+    QString error;
+    if (!zorb::MonitorIni(options, ini, section, &error)) {
+        printLine(stderr, error);
+        return 2;
+    }
+    const zorb::LinkConfig config = zorb::ReadLinkConfig(ini, section);
+    if (config.indicatorType == zorb::IndicatorType::Simulated || config.indicatorType == zorb::IndicatorType::Nincs) {
+        printLine(stderr, QStringLiteral("indicator type %1 has no frames to play").arg(config.typeWord));
+        return 2;
+    }
+
+    QString scriptText = QStringLiteral("hold 15200");
+    if (options.has(QStringLiteral("SCRIPTFILE"))) {
+        QFile f(options.value(QStringLiteral("SCRIPTFILE")));
+        if (!f.open(QIODevice::ReadOnly)) {
+            printLine(stderr, QStringLiteral("cannot read %1").arg(f.fileName()));
+            return 2;
+        }
+        scriptText = zorb::FromCp1250(f.readAll());
+    } else if (options.has(QStringLiteral("SCRIPT"))) {
+        scriptText = options.value(QStringLiteral("SCRIPT"));
+    }
+    zorb::WeightScript script;
+    if (!script.parse(scriptText, &error)) {
+        printLine(stderr, error);
+        return 2;
+    }
+
+    zorb::QtSerialPort port;
+    port.setSettings(config.port);
+    if (!port.open()) {
+        printLine(stderr, QStringLiteral("cannot open %1: %2").arg(config.port.portName, port.errorText()));
+        return 3;
+    }
+    const int period = options.has(QStringLiteral("PERIOD")) ? options.value(QStringLiteral("PERIOD")).toInt() : 200;
+    zorb::IndicatorPlayer player(port, config, script, period);
+    if (options.has(QStringLiteral("VERBOSE")))
+        QObject::connect(&player, &zorb::IndicatorPlayer::frameSent, [](const QString& frame) {
+            printLine(stdout, QStringLiteral("sent ") + zorb::SerialLogger::EscapeForLog(frame));
+        });
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer interrupt;
+    QObject::connect(&interrupt, &QTimer::timeout, &app, [&] {
+        if (g_interrupted)
+            app.quit();
+    });
+    interrupt.start(100);
+    const double seconds = options.value(QStringLiteral("SECONDS")).toDouble();
+    if (seconds > 0)
+        QTimer::singleShot(static_cast<int>(seconds * 1000.0), &app, &QCoreApplication::quit);
+
+    printLine(stdout, QStringLiteral("indicatorsim: %1 on %2 (%3), %4")
+                          .arg(config.typeWord, config.port.portName, zorb::PortSettingsText(config.port),
+                               player.pollsAnswered() ? QStringLiteral("answering polls")
+                                                      : QStringLiteral("streaming")));
+    player.start();
+    const int rc = app.exec();
+    player.stop();
+    port.close();
+    return rc;
+}
