@@ -1,0 +1,67 @@
+// The ticket operations that read the weighing database.
+
+#include "common/text.h"
+#include "startup/sqlkit.h"
+#include "tickets/drying.h"
+#include "tickets/ticket.h"
+#include "tickets/ticketlist.h"
+
+namespace zorb {
+
+namespace {
+
+// The first row of a query with one bound id, as column -> value; empty without a row.
+// Commits with retaining afterwards.
+TicketRow firstRow(SqlConnection& db, const QString& sql, const QVariant& id)
+{
+    TicketRow row;
+    fb::Statement st(db.transaction());
+    db.logStatement(sql);
+    st.prepare(sql);
+    st.bind(0, id);
+    st.execute();
+    if (st.next())
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.insert(st.columnName(i), st.value(i));
+    st.close();
+    db.transaction().commitRetaining();
+    return row;
+}
+
+} // namespace
+
+void TicketLoad(const TicketEnv& env, Tmerlegjegy& ticket, int merlegid)
+{
+    ticket = Tmerlegjegy();
+    ticket.merlegid = merlegid;
+    if (!env.db)
+        return;
+    const TicketRow row =
+        firstRow(*env.db, TicketListSelect() + QStringLiteral(" WHERE a.MERLEGID=?"), merlegid);
+    if (!row.isEmpty())
+        ticket = TicketFromRow(env, row);
+}
+
+DryingFactors ArticleDryingFactors(SqlConnection& db, int article)
+{
+    DryingFactors f;
+    if (article <= 0)
+        return f;
+    const TicketRow row = firstRow(
+        db, QStringLiteral("SELECT VIZ, VIZFAKTOR, TARVESZT FROM TCIKK WHERE CIKKID=?"), article);
+    f.baseMoisture = RowValue(row, QStringLiteral("VIZ")).toDouble();
+    f.factor = RowValue(row, QStringLiteral("VIZFAKTOR")).toDouble();
+    f.storageLoss = RowValue(row, QStringLiteral("TARVESZT")).toDouble();
+    return f;
+}
+
+bool ComputeDrying(SqlConnection& db, int net, int article, int method, double impurity,
+                   double moisture, double preScreening, DryingResult& result)
+{
+    if (method < 0 || method > kMaxDryingMethod)
+        return false;
+    const DryingFactors f = method == 0 ? DryingFactors() : ArticleDryingFactors(db, article);
+    return ComputeDrying(net, f, method, impurity, moisture, preScreening, result);
+}
+
+} // namespace zorb

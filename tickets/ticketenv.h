@@ -1,0 +1,40 @@
+#pragma once
+
+// What the ticket operations need around them: the weighing database, the options, the
+// translations, the station prefix and the definable fields (all read once at start).
+
+#include "tickets/deffields.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace zorb {
+
+class ParamStore;
+class SqlConnection;
+
+// Translate(key, default): the translated text, or default when the store has no such key.
+using TranslateFn = std::function<QString(const QString& key, const QString& def)>;
+
+struct TicketEnv
+{
+    SqlConnection* db = nullptr;        // weighing database
+    const ParamStore* params = nullptr; // options
+    TranslateFn translate;              // translations; none: every key shows itself
+    QString stationPrefix;              // zorbp.ini prg/pre
+    QList<Tmezodef> fields;             // definable ticket fields
+    double preScreeningPercent = 0;     // PreScreeningPercent(), read at start
+
+    // The translation of key, or the key itself when there is none.
+    QString tr(const QString& key) const { return tr(key, key); }
+    QString tr(const QString& key, const QString& def) const
+    {
+        return translate ? translate(key, def) : def;
+    }
+    // An option as text (def without a parameter store).
+    QString option(const QString& key, const QString& def = {}) const;
+};
+
+} // namespace zorb
