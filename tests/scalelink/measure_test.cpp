@@ -248,3 +248,40 @@ TEST(Measure, CameraStepsRunOnlyWhenPhotosAreAskedFor)
         EXPECT_EQ(m.photoList(), withPhotos ? "\\2026\\a.jpg,\\2026\\b.jpg" : "");
     }
 }
+
+TEST(Measure, SilentScaleGivesNoStaleWeight)
+{
+    // A polled scale answered stable 800 kg, then stopped answering: the weight is no
+    // longer valid. Giving up must not hand over the old 800 kg, and the average of a
+    // silent scale is 0.
+    for (const Action action : {Action::Escape, Action::Button2}) {
+        testpty::PtyPair pair;
+        ASSERT_TRUE(pair.ready());
+        Tserial link(LinkTimings{50, 20, 100});
+        IniFile ini;
+        ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=0\ntime=100\nerrcon=1\ncom=%1\n").arg(pair.a()));
+        link.ReadConfig(ini);
+        ASSERT_TRUE(link.OpenLink());
+        testpty::RawEnd indicator(pair.b());
+        indicator.write("AX/B=800S\r\n");
+        ASSERT_TRUE(testutil::waitFor([&] { return link.valid() && link.weight() == 800; }, 10000));
+        ASSERT_TRUE(testutil::waitFor([&] { return !link.valid(); }, 10000));
+        ASSERT_TRUE(link.stable());
+
+        Measurement m(link);
+        DialogWatcher watcher;
+        watcher.onShown = [&](TCustomMessage& cm) {
+            testutil::waitFor([&] { return m.samples().count() >= 2; }, 10000); // ticks add samples
+            if (action == Action::Escape) {
+                testutil::waitFor([&] { return cm.isActiveWindow(); });
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(cm.button(2), Qt::LeftButton);
+            }
+        };
+        EXPECT_EQ(m.Measure(QStringLiteral("x"), false), 0);
+        EXPECT_EQ(watcher.shown, 1);
+        EXPECT_GE(m.samples().count(), 2);
+        link.CloseLink();
+    }
+}

@@ -3,10 +3,12 @@
 #include "common/inifile.h"
 #include "platform/serialport.h"
 #include "scalelink/simulator_pty.h"
+#include "scalelink/tserial.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace zorb;
@@ -308,4 +310,49 @@ TEST(SimulatorPort, InactiveOrMissingPortStaysSilent)
     EXPECT_FALSE(missing.Setup(ini));
     EXPECT_FALSE(missing.active());
     EXPECT_EQ(messages, QStringList({"Port /nonexistent/tty busy"}));
+}
+
+TEST(SimulatorPort, AnotherLinkReadsTheWeightAsEmx)
+{
+    // indicator --pair 1--> link --simulator--pair 2--> second program's link (EMX, polled)
+    testpty::PtyPair toIndicator;
+    testpty::PtyPair toOther;
+    ASSERT_TRUE(toIndicator.ready() && toOther.ready());
+    QTemporaryDir logDir;
+
+    Tserial link(LinkTimings{1000, 200, 100});
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\nerrcon=30\ncom=%1\n").arg(toIndicator.a()));
+    link.ReadConfig(ini);
+    link.setLogDirectory(logDir.path());
+    ASSERT_TRUE(link.OpenLink());
+    link.SerialLog(1);
+    testpty::RawEnd indicator(toIndicator.b());
+    ASSERT_TRUE(indicator.isOpen());
+
+    TScaleSimulator sim;
+    sim.AttachLink(link);
+    ini.setText(QStringLiteral("[merlsim]\nmerlsim=1\ncom=%1\n").arg(toOther.a()));
+    ASSERT_TRUE(sim.Setup(ini));
+
+    Tserial other(LinkTimings{1000, 200, 100});
+    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=0\ntime=300\nerrcon=3\ncom=%1\n").arg(toOther.b()));
+    other.ReadConfig(ini);
+    ASSERT_TRUE(other.OpenLink());
+
+    // Before the indicator has said anything the other side gets the no-signal answer,
+    // which carries no weight.
+    QSignalSpy answers(&sim, &TScaleSimulator::answered);
+    ASSERT_TRUE(testutil::waitFor([&] { return answers.count() >= 1; }, 10000));
+    EXPECT_EQ(answers.at(0).at(0).toString(), "AX/U=-----\r\n");
+
+    indicator.write("AX/B=15200S\r\n");
+    EXPECT_TRUE(testutil::waitFor([&] { return other.valid() && other.weight() == 15200 && other.stable(); }, 10000));
+    indicator.write("AX/B=15350\r\n");
+    EXPECT_TRUE(testutil::waitFor([&] { return other.valid() && other.weight() == 15350 && !other.stable(); }, 10000));
+
+    EXPECT_TRUE(link.logger().lines().filter(QRegularExpression("^Mérve: \\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).size() >= 1);
+    EXPECT_TRUE(link.logger().lines().contains("AX/B=15200S\r\n"));
+    other.CloseLink();
+    link.CloseLink();
 }
