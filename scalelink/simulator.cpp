@@ -224,7 +224,7 @@ bool TScaleSimulator::Setup(const SimulatorConfig& config)
         return false;
     m_port->setSettings(config.port);
     if (!m_port->open()) {
-        const QString fallback = QStringLiteral("A(z) %s port foglalt vagy nem létezik!");
+        const QString fallback = QStringLiteral("A(z) %s soros port nem nyitható meg (foglalt, nem létezik vagy nincs hozzáférés)!");
         const QString text = m_translate ? m_translate(QStringLiteral("comfoglalt"), fallback) : fallback;
         const QString shown = FormatTexts(text, {config.port.portName});
         if (m_message)
