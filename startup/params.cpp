@@ -7,8 +7,33 @@
 #include "startup/sqlkit.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace zorb {
+
+namespace {
+
+// The preload file sits in the temp directory, which other local users may share: it is
+// taken only when it belongs to this user and nobody else may change it.
+bool IsTrustedPreloadFile(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return false;
+#ifdef Q_OS_UNIX
+    if (fi.ownerId() != uint(::geteuid()))
+        return false;
+    if (fi.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return false;
+#endif
+    return true;
+}
+
+} // namespace
 
 ParamStore::ParamStore(const QString& tempDir)
 {
@@ -16,7 +41,7 @@ ParamStore::ParamStore(const QString& tempDir)
         return;
     const QString path = JoinPath(tempDir, PreloadFileName());
     QStringList lines;
-    if (QFile::exists(path) && ReadTextFile1250(path, lines))
+    if (IsTrustedPreloadFile(path) && ReadTextFile1250(path, lines))
         loadIniText(lines.join(QLatin1Char('\n')));
 }
 

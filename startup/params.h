@@ -21,7 +21,9 @@ public:
     static QString PreloadFileName() { return QStringLiteral("zorb-par.log"); }
 
     ParamStore() = default;
-    // Loads tempDir/zorb-par.log when it exists (ini form; "[]" is the empty section).
+    // Loads tempDir/zorb-par.log when it exists (ini form; "[]" is the empty section). On
+    // systems with file owners the file must belong to this user and be writable by no one
+    // else, otherwise it is ignored (the temp directory may be shared).
     explicit ParamStore(const QString& tempDir);
 
     // Loads ini text into the store (later keys override earlier ones).

@@ -181,8 +181,8 @@ qint64 RunStatement(SqlConnection& conn, const SqlCommand& command, const QStrin
     tr.start();
     qint64 result = 0;
     try {
-        st.prepare(command.sql);
         conn.logStatement(command.sql);
+        st.prepare(command.sql);
         if (!command.params.isEmpty() || st.paramCount() > 0)
             st.bindAll(command.params);
         st.execute();

@@ -6,6 +6,7 @@
 #include "startup/sqlkit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,14 @@ TEST(ParamStore, PreloadsTheFileFromTheTempDirectory)
     EXPECT_EQ(s.readText(QStringLiteral("PRG.MERET")), QStringLiteral("p900"));
     EXPECT_EQ(s.readText(QStringLiteral("mjegy.cim")), QStringLiteral("Őrség – ű"));
     EXPECT_EQ(s.read(QStringLiteral("file"), QStringLiteral("merlegmegj")), QStringLiteral("x|y"));
+#ifdef Q_OS_UNIX
+    // A preload file that others may change is not trusted.
+    QFile::setPermissions(QDir(dir.path()).filePath(QStringLiteral("zorb-par.log")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                              | QFileDevice::WriteOther);
+    ParamStore shared(dir.path());
+    EXPECT_EQ(shared.readText(QStringLiteral("prg.meret"), QStringLiteral("0")), QStringLiteral("0"));
+#endif
     ParamStore none(QDir(dir.path()).filePath(QStringLiteral("nothing-here")));
     EXPECT_EQ(none.readText(QStringLiteral("prg.meret"), QStringLiteral("0")), QStringLiteral("0"));
 }
