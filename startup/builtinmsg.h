@@ -1,0 +1,29 @@
+#pragma once
+
+// The three messages built into the program in Hungarian, English and Romanian, needed
+// before any file or database can be read ("db": a database or required file cannot be
+// opened, %s = its path; "e": caption of error boxes; "egy": a copy already runs), and the
+// message boxes of the start-up.
+
+#include <QString>
+
+namespace zorb {
+
+// The text of key in the table of the language code ("hu", "en", "ro", any letter case);
+// empty for any other code or an unknown key.
+QString BuiltInMessage(const QString& key, const QString& code);
+
+enum class StartupIcon { Error, Information };
+
+// True when no real display is there (the offscreen or minimal platform, or no GUI
+// application at all): message boxes cannot be answered then.
+bool IsHeadless();
+
+// A start-up message: "|" in text stands for a line break. Shown as a message box when a
+// display exists; written to standard error when headless (a box would wait for ever).
+void ShowStartupMessage(const QString& caption, const QString& text, StartupIcon icon);
+
+// Error box with caption BuiltInMessage("e") and text BuiltInMessage("db") with %s = path.
+void ShowOpenError(const QString& path, const QString& code);
+
+} // namespace zorb
