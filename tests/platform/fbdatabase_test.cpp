@@ -288,6 +288,27 @@ INSTANTIATE_TEST_SUITE_P(Targets, FbDatabaseTest, ::testing::Values(Target::Embe
                              return std::string(fbtest::TargetName(info.param));
                          });
 
+TEST(FbServer, RefusesAWrongPassword)
+{
+    FBTEST_SKIP_WITHOUT_SERVER(Target::Server);
+    TempDatabase tmp(Target::Server);
+    {
+        fb::Database created;
+        tmp.create(created);
+    }
+    fb::Database db;
+    fb::DbAccount wrong = tmp.account();
+    wrong.password = QStringLiteral("not-the-Pw-9");
+    try {
+        db.attach(tmp.name(), wrong);
+        FAIL() << "attached with a wrong password";
+    } catch (const fb::FbError& e) {
+        EXPECT_FALSE(e.text().isEmpty());
+        EXPECT_FALSE(e.text().contains(wrong.password));
+    }
+    EXPECT_FALSE(db.isOpen());
+}
+
 TEST(FbNamedParams, RewriteTable)
 {
     struct Case
