@@ -14,9 +14,13 @@ void FrameSplitter::setTerminator(const QString& terminator)
 
 QString FrameSplitter::flush()
 {
+    // After a pause the next text begins a frame, unless the buffer held a frame that
+    // never ended: the text up to the next terminator is then its tail (the pause was
+    // measured late, the user interface being busy) and must not be read as a frame.
+    const bool unfinished = !m_buffer.isEmpty() && !m_terminator.isEmpty() && !m_buffer.endsWith(m_terminator);
     QString out;
     out.swap(m_buffer);
-    m_skipToTerminator = false; // after a pause the next text begins a frame
+    m_skipToTerminator = unfinished;
     return out;
 }
 

@@ -5,9 +5,10 @@
 // Text after the last terminator of a chunk is kept as the beginning of the next frame, and
 // when several complete frames are waiting only the newest is handed out: a frame is never
 // read from its middle and a stale frame never wins over a newer one. A buffer that begins
-// with the terminator gives no frame until a packet gap (flush) clears it. A buffer that
-// grows past the limit without any terminator is dropped, and the text up to the next
-// terminator is then dropped too, because it is the tail of an unknown frame.
+// with the terminator gives no frame until a packet gap (flush) clears it. When a packet
+// gap clears a frame that never ended, the text up to the next terminator is its tail and
+// is dropped. A buffer that grows past the limit without a frame is dropped, and the text
+// up to the next terminator is then dropped too, because it is the tail of an unknown frame.
 
 #include <QString>
 
