@@ -108,7 +108,8 @@ public:
     // The default transaction (read committed, record versions, waits lockTimeout).
     Transaction& transaction();
 
-    // Runs one statement without parameters in the default transaction and commits.
+    // Runs one statement without parameters (DDL, for example) in the default transaction
+    // and commits that transaction.
     void executeImmediate(const QString& sql);
 
     // Internal: the client handles, for Transaction and Statement.

@@ -259,6 +259,19 @@ TEST_P(ToolkitTest, AFailedStatementLeavesTheConnectionUsable)
     EXPECT_EQ(ReadStateValue(conn, QStringLiteral("b")), QStringLiteral("2"));
 }
 
+TEST_P(ToolkitTest, AReopenedConnectionKeepsWorking)
+{
+    SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("a"), QStringLiteral("kept"));
+    SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("b"), QStringLiteral("pending"));
+    conn.statement().prepare(QStringLiteral("UPDATE VX SET ERTEK='lost' WHERE KOD='a'"));
+    conn.statement().execute(); // not committed when the connection closes
+    conn.close();
+    EXPECT_FALSE(conn.db().isOpen());
+    tmp->attach(conn.db());
+    EXPECT_EQ(ReadStateValue(conn, QStringLiteral("a")), QStringLiteral("kept"));
+    EXPECT_EQ(ReadStateValue(conn, QStringLiteral("b")), QStringLiteral("pending"));
+}
+
 TEST_P(ToolkitTest, StatementLogHoldsTheTextButNoValues)
 {
     const QString log = tmp->dir() + QStringLiteral("/zorb.log");
