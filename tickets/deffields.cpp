@@ -79,9 +79,11 @@ QString MezodefName(const QString& name)
 QString BuildDefText(const QList<Tmezodef>& defs, const QStringList& values)
 {
     QString out;
-    for (qsizetype i = 0; i < defs.size(); ++i)
-        out += defs.at(i).name + QLatin1Char('=') + (i < values.size() ? values.at(i) : QString())
-               + QLatin1Char('|');
+    for (qsizetype i = 0; i < defs.size(); ++i) {
+        QString value = i < values.size() ? values.at(i) : QString();
+        value.replace(QLatin1Char('|'), QLatin1Char(' ')); // "|" ends an item
+        out += defs.at(i).name + QLatin1Char('=') + value + QLatin1Char('|');
+    }
     return out;
 }
 

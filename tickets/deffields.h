@@ -52,7 +52,8 @@ QString PipedValue(const QString& text, const QString& name);
 QString MezodefName(const QString& name);
 
 // The DEF text of the given values in definition order, every field present:
-// "name=value|" for each definition (missing values empty).
+// "name=value|" for each definition (missing values empty; a "|" in a value becomes a
+// space, as it would end the item).
 QString BuildDefText(const QList<Tmezodef>& defs, const QStringList& values);
 
 // True when the field applies to tickets of a movement kind whose DEF text is kindDef:
