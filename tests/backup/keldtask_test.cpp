@@ -510,3 +510,21 @@ TEST(KeldRestore, EntriesOutsideTheRootAreRefused)
         EXPECT_FALSE(QFileInfo::exists(p.tmp.filePath(QStringLiteral("../keld_evil.txt"))));
     }
 }
+
+TEST(KeldRestore, FailureHalfWayLeavesThePresentFiles)
+{
+    Restorable p;
+    // "log" is a file now: the folder entry cannot be made, after two files were unpacked
+    QDir(p.path(QStringLiteral("log"))).removeRecursively();
+    p.file(QStringLiteral("log"), "in the way");
+    ScriptedUi ui;
+    ui.archiveAnswer = p.archive;
+    EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")}));
+    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")),
+              QStringList{QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni! (%1)")
+                              .arg(QDir::cleanPath(p.path(QStringLiteral("log"))))});
+    EXPECT_EQ(p.read(QStringLiteral("merleg.fdb")), QByteArray("changed since"));
+    EXPECT_EQ(p.read(QStringLiteral("log")), QByteArray("in the way"));
+    EXPECT_TRUE(Leftovers(p.data).isEmpty());
+    EXPECT_EQ(ui.startingWith(QStringLiteral("info:")).size(), 1);
+}
