@@ -93,6 +93,7 @@ TDataFile::TDataFile(const QString& path, bool readOnly)
         m_readOnly = !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteUser));
     }
     reopen();
+    m_file.close();
 }
 
 QString TDataFile::path() const
@@ -199,34 +200,35 @@ bool TDataFile::headerAt(qint64 pos, qint64 size, Located& entry)
     return true;
 }
 
-bool TDataFile::FindEntry(const QString& section, const QString& name)
+bool TDataFile::locate(const QString& section, const QString& name, Located& entry)
 {
-    reopen();
     const qint64 size = m_file.size();
-    Located e;
-    for (qint64 pos = 0; headerAt(pos, size, e); pos += HeaderSize + e.length) {
-        if (isWanted(e.section, e.name, section, name))
+    for (qint64 pos = 0; headerAt(pos, size, entry); pos += HeaderSize + entry.length) {
+        if (isWanted(entry.section, entry.name, section, name))
             return m_file.seek(pos + HeaderSize);
     }
     return false;
 }
 
+bool TDataFile::FindEntry(const QString& section, const QString& name)
+{
+    const OpenForOperation open(*this);
+    Located e;
+    return locate(section, name, e);
+}
+
 qint64 TDataFile::ReadToStream(const QString& section, const QString& name, QByteArray& bytes)
 {
-    if (!FindEntry(section, name))
+    const OpenForOperation open(*this);
+    Located e;
+    if (!locate(section, name, e))
         return -1;
-    const qint64 dataPos = m_file.pos();
-    if (!m_file.seek(dataPos - HeaderSize))
-        return -1;
-    QByteArray header = m_file.read(HeaderSize);
-    Scramble(header, m_key);
-    const qint32 length = qFromLittleEndian<qint32>(header.constData() + kLengthOffset);
-    QByteArray data = m_file.read(length);
-    if (data.size() != length)
+    QByteArray data = m_file.read(e.length);
+    if (data.size() != e.length)
         return -1;
     Scramble(data, m_key);
     bytes = data;
-    return length;
+    return e.length;
 }
 
 QString TDataFile::ReadString(const QString& section, const QString& name, const QString& def)
@@ -258,7 +260,7 @@ void TDataFile::ReadNames(const QString& section, QStringList& names)
 
 QList<DataFileEntryInfo> TDataFile::ReadIndex()
 {
-    reopen();
+    const OpenForOperation open(*this);
     const qint64 size = m_file.size();
     QList<DataFileEntryInfo> list;
     Located e;
@@ -278,13 +280,7 @@ void TDataFile::rewrite(const QByteArray& content)
 {
     // A file cannot be renamed over while it is open on some systems: let go of it first.
     m_file.close();
-    try {
-        ReplaceFileContent(m_path, content);
-    } catch (...) {
-        reopen();
-        throw;
-    }
-    reopen();
+    ReplaceFileContent(m_path, content);
 }
 
 qint64 TDataFile::WriteEntry(const QString& section, const QString& name, const QByteArray& bytes)
@@ -293,7 +289,7 @@ qint64 TDataFile::WriteEntry(const QString& section, const QString& name, const 
     // Checks the names before anything else is done.
     const QByteArray added = EncodeEntry(section, name, bytes, m_key);
 
-    reopen();
+    const OpenForOperation open(*this);
     const qint64 size = m_file.size();
     QByteArray content;
     bool replaced = false;
@@ -330,7 +326,7 @@ qint64 TDataFile::WriteInteger(const QString& section, const QString& name, qint
 void TDataFile::DeleteEntry(const QString& section, const QString& name)
 {
     checkWritable();
-    reopen();
+    const OpenForOperation open(*this);
     const qint64 size = m_file.size();
     Located e;
     for (qint64 pos = 0; headerAt(pos, size, e); pos += HeaderSize + e.length) {

@@ -48,15 +48,16 @@ public:
     static constexpr int HeaderSize = 80;
     static constexpr int MaxNameLength = 35;
 
-    // Opens path (creating an empty file when missing). Read-only only when asked for and
+    // Opens path (creating an empty file when missing) to check that it can be used. Read-only only when asked for and
     // the file itself is read-only. Throws DataFileError when it cannot be opened.
     explicit TDataFile(const QString& path, bool readOnly = false);
 
     QString path() const;
 
     // Sections and names compare ignoring letter case; the name "$test" finds the first
-    // entry of the section, whatever its name. Every operation opens the file afresh, so a
-    // file replaced by another process or object is seen at once.
+    // entry of the section, whatever its name. The file is opened afresh for every
+    // operation and closed after it, so a file replaced by another process or object is
+    // seen at once.
     bool FindEntry(const QString& section, const QString& name);
     // Data length, bytes unscrambled; -1 when missing (bytes left alone).
     qint64 ReadToStream(const QString& section, const QString& name, QByteArray& bytes);
@@ -96,7 +97,18 @@ private:
         QString name;
     };
 
+    // The file is open only during one operation, so that other processes and objects can
+    // replace it in between (a file that anyone holds open cannot be renamed over on Windows).
+    struct OpenForOperation
+    {
+        explicit OpenForOperation(TDataFile& df) : file(df.m_file) { df.reopen(); }
+        ~OpenForOperation() { file.close(); }
+        QFile& file;
+    };
+
     void reopen();
+    // Finds the entry in the open file; the file position is then at its data.
+    bool locate(const QString& section, const QString& name, Located& entry);
     // Reads the header at pos of the open file. False at a truncated header or data.
     bool headerAt(qint64 pos, qint64 size, Located& entry);
     void checkWritable() const;
