@@ -104,9 +104,12 @@ struct Parsed
 Parsed parseArgs(const QStringList& args, const QStringList& flags, const QStringList& withValue)
 {
     Parsed p;
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             if (flags.contains(a)) {
                 p.options.insert(a, QString());
             } else if (withValue.contains(a)) {
@@ -470,7 +473,9 @@ QString DataFileToolUsage()
         "Sections and names ignore letter case and have 1 to 35 characters. FILE must\n"
         "exist; build makes new files. Texts are UTF-8 on the command line and in\n"
         "descriptions and code page 1250 in the file (the Romanian letters with comma\n"
-        "below are stored as their cedilla forms). A failed command changes nothing.\n"
+        "below are stored as their cedilla forms). After \"--\" every argument counts as\n"
+        "a file, section or name even when it begins with \"-\". A failed command changes\n"
+        "nothing.\n"
         "Exit status: 0 done, 1 failed (message on standard error), 2 wrong usage.\n"
         "\n"
         "Description (UTF-8 text, one item a line; entries are stored in this order):\n"
