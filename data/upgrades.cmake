@@ -2,7 +2,8 @@
 # zorbup, so that a new database gets its schema the same way as every upgrade.
 # The order of the sources is the order of the script lines; later changes are appended.
 set(_zorb_sql ${PROJECT_SOURCE_DIR}/startup/sql)
-set(_zorb_up_zorb ${_zorb_sql}/zorb.sql ${_zorb_sql}/zorb-params.sql ${_zorb_sql}/zorb-lang.sql)
+set(_zorb_up_zorb ${_zorb_sql}/zorb.sql ${_zorb_sql}/zorb-params.sql ${_zorb_sql}/zorb-lang.sql
+    ${_zorb_sql}/zorb-lang-windows.sql)
 set(_zorb_up_merleg ${_zorb_sql}/merleg.sql)
 
 add_custom_command(
