@@ -77,6 +77,8 @@ TEST_F(DataFileTest, MissingFileIsCreatedEmpty)
     EXPECT_EQ(QFileInfo(file()).size(), 0);
     EXPECT_EQ(df.ReadString(QStringLiteral("hu"), QStringLiteral("kesz"), QStringLiteral("DELVOR BT.")),
               QStringLiteral("DELVOR BT."));
+    // A path that cannot be created gives the file system's error.
+    EXPECT_THROW(TDataFile(dir.filePath(QStringLiteral("no/such/folder/x.dat"))), DataFileError);
 }
 
 TEST_F(DataFileTest, ReplaceIgnoresCaseAndMovesTheEntryToTheEnd)
