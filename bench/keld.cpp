@@ -4,7 +4,7 @@
 //
 // The tree: N small files (0.5-16 KB of record-like text, in folders of 100) and a few
 // big files of MB each (record-like, half random, mostly zeros). Prints the times, the
-// archive sizes and the ratios keld/zip.
+// archive sizes and the ratios keld/zip. Both restores write into the emptied tree.
 
 #include "backup/keldtask.h"
 #include "common/codepage.h"
@@ -74,8 +74,17 @@ bool Write(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Lets the writes of the step before reach the disk, so that no step pays for another's.
+void Settle()
+{
+#ifndef _WIN32
+    QProcess::execute(QStringLiteral("sync"), {});
+#endif
+}
+
 double RunTool(const QString& program, const QStringList& args, const QString& workDir)
 {
+    Settle();
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -154,6 +163,7 @@ int main(int argc, char** argv)
     KeldTask backup(ui, CommandLineOptions({QStringLiteral("/silent"), QStringLiteral("/silend"),
                                             QStringLiteral("/backupdir=") + keldOut, QStringLiteral("/cfg=") + ini}),
                     ini);
+    Settle();
     QElapsedTimer t;
     t.start();
     if (!backup.start() || !backup.run()) {
@@ -169,26 +179,32 @@ int main(int argc, char** argv)
     const double zipTest = RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), zipFile}, tmp.path());
     const qint64 zipSize = QFileInfo(zipFile).size();
 
-    // restores over the tree
+    // restores into the emptied tree (overwriting files that another tool has just
+    // replaced costs extra on some file systems, which would favour whoever goes first)
     ui.archive = backup.archivePath();
+    QDir(data).removeRecursively();
     KeldTask restore(ui, CommandLineOptions({QStringLiteral("/restore"), QStringLiteral("/silend"), QStringLiteral("/cfg=") + ini}), ini);
+    Settle();
     t.restart();
     if (!restore.start() || !restore.run()) {
         std::fprintf(stderr, "keld restore failed: %s\n", qPrintable(restore.lastError()));
         return 1;
     }
     const double keldRestore = t.elapsed() / 1000.0;
+    int restored = 0;
+    const qint64 restoredBytes = TreeBytes(data, &restored);
+    QDir(data).removeRecursively();
     const double unzipRestore = RunTool(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), zipFile}, tmp.path());
     int after = 0;
     const qint64 afterBytes = TreeBytes(data, &after);
-    if (after != files || afterBytes != treeBytes) {
-        std::fprintf(stderr, "tree changed by the restores\n");
+    if (after != files || afterBytes != treeBytes || restored != files || restoredBytes != treeBytes) {
+        std::fprintf(stderr, "a restore did not give back the tree\n");
         return 1;
     }
 
     std::printf("backup : keld %.2f s   zip -r -9 %.2f s   (zip + unzip -t %.2f s)\n", keldBackup, zipBackup, zipBackup + zipTest);
     std::printf("size   : keld %lld bytes   zip %lld bytes\n", static_cast<long long>(keldSize), static_cast<long long>(zipSize));
-    std::printf("restore: keld %.2f s   unzip -o %.2f s\n", keldRestore, unzipRestore);
+    std::printf("restore: keld %.2f s   unzip %.2f s   (into the emptied tree)\n", keldRestore, unzipRestore);
     std::printf("ratio keld/zip backup time : %.2f\n", keldBackup / zipBackup);
     std::printf("ratio keld/(zip+test) time : %.2f\n", keldBackup / (zipBackup + zipTest));
     std::printf("ratio keld/zip size        : %.3f\n", double(keldSize) / double(zipSize));
