@@ -4,6 +4,7 @@
 #include "widgets/gradientprogressbar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,9 +56,19 @@ void KeldWindow::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &KeldWindow::runTask);
 }
 
+void KeldWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_running)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 void KeldWindow::runTask()
 {
+    m_running = true;
     m_ok = m_task->run();
+    m_running = false;
     emit finished(m_ok);
     close();
 }

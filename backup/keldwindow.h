@@ -42,6 +42,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // While the task runs the window stays: the task ends it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void runTask();
@@ -50,6 +52,7 @@ private:
     GradientProgressBar* pbar = nullptr;
     KeldTask* m_task = nullptr;
     bool m_started = false;
+    bool m_running = false;
     bool m_ok = false;
 };
 
