@@ -78,11 +78,6 @@ void setLabels(QLabel* captions, QLabel* values, const SummaryTexts& s)
 
 } // namespace
 
-QString TicketEnv::option(const QString& key, const QString& def) const
-{
-    return params ? params->readText(key, def) : def;
-}
-
 TicketState TicketStateFromFlag(const QString& flag)
 {
     if (flag == QLatin1String("C"))

@@ -12,6 +12,8 @@
 
 namespace zorb {
 
+class DataModule;
+class LanguageStore;
 class ParamStore;
 class SqlConnection;
 
@@ -36,5 +38,14 @@ struct TicketEnv
     // An option as text (def without a parameter store).
     QString option(const QString& key, const QString& def = {}) const;
 };
+
+// Translate through a language store (the store must outlive the function).
+TranslateFn StoreTranslator(const LanguageStore& store);
+
+// The environment of the running program: the data module's weighing database, options and
+// station prefix, the language store, the definable fields read at start (LoadMezodefs) and
+// the pre-screening percentage read at start (PreScreeningPercent).
+TicketEnv MakeTicketEnv(DataModule& dm, const LanguageStore* language,
+                        const QList<Tmezodef>& fields, double preScreeningPercent);
 
 } // namespace zorb

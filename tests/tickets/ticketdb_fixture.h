@@ -1,0 +1,108 @@
+#pragma once
+
+// A throwaway weighing database built from the real schema (startup/sql/merleg.sql) with
+// the Hungarian translations of startup/sql/zorb-lang.sql, on the embedded engine or the
+// test server. Rows are inserted with bound values.
+
+#include "platform/fbtestdb.h"
+#include "startup/language.h"
+#include "startup/sqlkit.h"
+#include "startup/upgrade.h"
+#include "tickets/ticket.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tickettest {
+
+inline QString SourceFile(const QString& relative)
+{
+    QFile f(QStringLiteral(ZORB_TEST_FIXTURES "/../") + relative);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// Runs the statements of an SQL source file; only those that contain filter when given.
+inline void RunSqlSource(zorb::fb::Database& db, const QString& relative, const QString& filter = {})
+{
+    const QString text = SourceFile(relative);
+    ASSERT_FALSE(text.isEmpty()) << relative.toStdString();
+    for (const QString& st : zorb::SplitSqlSource(text))
+        if (filter.isEmpty() || st.contains(filter))
+            db.executeImmediate(st);
+}
+
+class TicketDbTest : public ::testing::TestWithParam<fbtest::Target>
+{
+protected:
+    void SetUp() override
+    {
+        FBTEST_SKIP_WITHOUT_SERVER(GetParam());
+        tmp = std::make_unique<fbtest::TempDatabase>(GetParam());
+        tmp->create(conn.db());
+        RunSqlSource(conn.db(), QStringLiteral("startup/sql/merleg.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang.sql"), QStringLiteral("TLANGHU"));
+        zorb::SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
+        env.db = &conn;
+        env.translate = zorb::StoreTranslator(language);
+    }
+
+    // Runs sql with the values bound; returns the RETURNING column (0 without one).
+    qint64 Exec(const QString& sql, const QVariantList& values = {})
+    {
+        zorb::fb::Statement st(conn.transaction());
+        st.prepare(sql);
+        st.bindAll(values);
+        st.execute();
+        const qint64 id = st.hasRow() ? st.value(0).toLongLong() : 0;
+        st.close();
+        conn.transaction().commit();
+        return id;
+    }
+
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        zorb::fb::Statement st(conn.transaction());
+        st.prepare(sql);
+        st.bindAll(values);
+        st.execute();
+        const QVariant v = st.next() ? st.value(0) : QVariant();
+        st.close();
+        conn.transaction().commit();
+        return v;
+    }
+
+    int Article(const QString& name, const QVariant& viz, const QVariant& factor, const QString& unit = {})
+    {
+        return int(Exec(QStringLiteral("INSERT INTO TCIKK (CIKKNEV, VIZ, VIZFAKTOR, TARVESZT, MEGYS, AKTIV) "
+                                       "VALUES (?, ?, ?, ?, ?, 1) RETURNING CIKKID"),
+                        {name, viz, factor, 0.5, unit}));
+    }
+    int Partner(const QString& name)
+    {
+        return int(Exec(QStringLiteral("INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES (?, 1) RETURNING PARTNERID"),
+                        {name}));
+    }
+    int Movement(const QString& shortName, const QString& type, const QString& pattern = {})
+    {
+        return int(Exec(QStringLiteral("INSERT INTO TMNEM (ROVIDNEV, HOSSZUNEV, TIPUS, SZARIT, AKTIV, SZALLMINTA) "
+                                       "VALUES (?, ?, ?, 1, 1, ?) RETURNING MNEMID"),
+                        {shortName, shortName + QStringLiteral(" hosszú"), type, pattern}));
+    }
+
+    std::unique_ptr<fbtest::TempDatabase> tmp;
+    zorb::SqlConnection conn;
+    zorb::LanguageStore language;
+    zorb::TicketEnv env;
+};
+
+inline std::string TargetParamName(const ::testing::TestParamInfo<fbtest::Target>& info)
+{
+    return fbtest::TargetName(info.param);
+}
+
+} // namespace tickettest
