@@ -338,7 +338,7 @@ void ApplyUpgrades(const QString& programDir, SqlConnection& programDb,
         if (f.open(QIODevice::ReadOnly))
             size = f.size();
     }
-    if (size > ReadUpgradeCounter(weighingDb, QStringLiteral("up.s")))
+    if (size > 0 && size > ReadUpgradeCounter(weighingDb, QStringLiteral("up.s")))
         RunUpgradeScript(merlegUp, weighingDb, true, size);
 
     const QString setupIni = JoinPath(programDir, QStringLiteral("setup.ini"));
