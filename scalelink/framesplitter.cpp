@@ -29,8 +29,12 @@ FrameSplitter::Step FrameSplitter::append(const QString& chunk)
     Step step;
     m_buffer += chunk;
 
-    // After an overflow the text up to the next terminator is the rest of a frame whose
-    // beginning was thrown away: drop it with its terminator.
+    step.buffer = m_buffer;
+    if (!m_terminator.isEmpty())
+        step.terminatorPos = static_cast<int>(m_buffer.indexOf(m_terminator) + 1);
+
+    // The text up to the next terminator is the rest of a frame whose beginning was thrown
+    // away: drop it with its terminator.
     if (m_skipToTerminator && !m_terminator.isEmpty()) {
         const qsizetype t = m_buffer.indexOf(m_terminator);
         if (t >= 0) {
@@ -40,7 +44,6 @@ FrameSplitter::Step FrameSplitter::append(const QString& chunk)
         }
     }
 
-    step.buffer = m_buffer;
     if (m_terminator.isEmpty()) {
         // No terminator: nothing can ever be cut; keep the buffer bounded.
         if (m_buffer.size() > m_limit) {
@@ -51,7 +54,6 @@ FrameSplitter::Step FrameSplitter::append(const QString& chunk)
     }
 
     const qsizetype first = m_buffer.indexOf(m_terminator);
-    step.terminatorPos = static_cast<int>(first + 1);
 
     if (first > 0) {
         // Everything through the last terminator is used up; what follows it is the

@@ -30,7 +30,7 @@ public:
     struct Step
     {
         QString buffer;               // the buffer right after the chunk was appended
-        int terminatorPos = 0;        // 1-based position of the first terminator in it, 0: none
+        int terminatorPos = 0;        // 1-based position of the first terminator in buffer, 0: none
         std::optional<QString> frame; // the newest complete frame, when there is one
         QString packet;               // text used up with that frame (through the last terminator)
         QString dropped;              // text thrown away because the buffer overflowed

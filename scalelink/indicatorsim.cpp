@@ -157,12 +157,14 @@ QString EncodeIndicatorFrame(const LinkConfig& c, int weight, bool stable, qint6
         return QString(c.scaleId.isNull() ? QLatin1Char('A') : c.scaleId) + QStringLiteral("X/B=") + w
                + (stable ? QStringLiteral("S") : QString()) + c.terminator;
     case IndicatorType::D400: {
-        const int shown = stable ? weight : weight + int(frameNo % 2);
+        const int shown = stable ? weight : weight + 1 + int(frameNo % 2);
         const QString digits = QString::number(shown < 0 ? -shown : shown).rightJustified(8, QLatin1Char('0'));
         return QStringLiteral("W") + QLatin1Char(shown < 0 ? '-' : '+') + digits + QStringLiteral(" kg") + c.terminator;
     }
     case IndicatorType::Ev2001:
-        return QStringLiteral("E") + QLatin1Char(stable ? '0' : '1') + w.rightJustified(5, QLatin1Char('0'))
+        return QStringLiteral("E") + QLatin1Char(stable ? '0' : '1')
+               + (weight < 0 ? QStringLiteral("-") + QString::number(-qint64(weight)).rightJustified(4, QLatin1Char('0'))
+                             : w.rightJustified(5, QLatin1Char('0')))
                + QStringLiteral("kg") + c.terminator;
     case IndicatorType::Iqm:
         return QStringLiteral("\x02IQM:") + w + c.terminator;
@@ -173,7 +175,7 @@ QString EncodeIndicatorFrame(const LinkConfig& c, int weight, bool stable, qint6
         return w.rightJustified(7) + QStringLiteral(" kg G ") + (stable ? QStringLiteral("  ") : QStringLiteral("mo"))
                + c.terminator;
     case IndicatorType::Mask: {
-        const int shown = stable ? weight : weight + int(frameNo % 2);
+        const int shown = stable ? weight : weight + 1 + int(frameNo % 2);
         return QString(qMax(0, c.maskStart - 1), QLatin1Char('W'))
                + QString::number(shown).rightJustified(qMax(0, c.maskLength)) + c.terminator;
     }

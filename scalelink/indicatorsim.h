@@ -56,8 +56,9 @@ private:
     bool m_loop = false;
 };
 
-// One frame of the indicator type, terminator included. frameNo makes an unstable weight
-// of the types that judge stability by equality (D400, MASK) differ from frame to frame.
+// One frame of the indicator type, terminator included. The types that judge stability by
+// equality (D400, MASK) show an unstable weight as weight + 1 or + 2, alternating with
+// frameNo, so that no two frames in a row are equal.
 QString EncodeIndicatorFrame(const LinkConfig& config, int weight, bool stable, qint64 frameNo = 0);
 
 class IndicatorPlayer : public QObject

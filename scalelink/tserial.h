@@ -119,6 +119,7 @@ public:
     bool SerialLog(int mode);
     void LogLine(const QString& text);
     SerialLogger& logger() { return m_log; }
+    const SerialLogger& logger() const { return m_log; }
     QString logFilePath() const;
 
 signals:
