@@ -128,6 +128,12 @@ void TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, 
 void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions,
                         QLabel* values, bool keep);
 
+// The drying calculation of the ticket's own NETTO, CIKK, SZARITALG, SZEMET and VIZ with
+// the article read from env.db and env.preScreeningPercent; sets ELOROSTA, ROSTA,
+// VIZELVONAS and TISZTA (an unknown method leaves them as they are). Returns the result of
+// ComputeDrying.
+bool TicketComputeDrying(const TicketEnv& env, Tmerlegjegy& ticket);
+
 // Loads the ticket with the list query's columns (names from the joins) and builds its
 // number text. When there is no such ticket only MERLEGID is set. The reading transaction
 // is committed with retaining afterwards. Needs env.db.

@@ -64,4 +64,18 @@ bool ComputeDrying(SqlConnection& db, int net, int article, int method, double i
     return ComputeDrying(net, f, method, impurity, moisture, preScreening, result);
 }
 
+bool TicketComputeDrying(const TicketEnv& env, Tmerlegjegy& t)
+{
+    DryingResult r{t.tiszta, t.vizelvonas, t.rosta, t.elorosta};
+    const DryingFactors f = (t.szaritalg == 0 || !env.db) ? DryingFactors()
+                                                          : ArticleDryingFactors(*env.db, t.cikk);
+    if (!ComputeDrying(t.netto, f, t.szaritalg, t.szemet, t.viz, env.preScreeningPercent, r))
+        return false;
+    t.tiszta = r.tiszta;
+    t.vizelvonas = r.vizelvonas;
+    t.rosta = r.rosta;
+    t.elorosta = r.elorosta;
+    return true;
+}
+
 } // namespace zorb

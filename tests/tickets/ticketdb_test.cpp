@@ -185,6 +185,17 @@ TEST_P(TicketDb, ArticleFactorsAndDryingOfAStoredArticle)
     DryingResult r;
     ASSERT_TRUE(ComputeDrying(conn, 10000, wheat, 1, 2, 18, 0, r));
     EXPECT_EQ(r, (DryingResult{9298, 502, 200, 0}));
+
+    // on a ticket, with the pre-screening percentage read at start
+    Tmerlegjegy t;
+    t.netto = 10000;
+    t.cikk = wheat;
+    t.szaritalg = 3;
+    t.szemet = 2;
+    t.viz = 18;
+    env.preScreeningPercent = 1.5;
+    ASSERT_TRUE(TicketComputeDrying(env, t));
+    EXPECT_EQ((DryingResult{t.tiszta, t.vizelvonas, t.rosta, t.elorosta}), (DryingResult{9204, 458, 188, 150}));
 }
 
 TEST_P(TicketDb, RecalculationUpdatesOnlyStaleTickets)
