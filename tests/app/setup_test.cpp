@@ -1,0 +1,207 @@
+// A new station from scratch with the real executables: zorb-install into an empty folder,
+// then "zorb -SETUP -P:<folder>" builds both databases headless through the upgrade scripts.
+
+#include "common/codepage.h"
+#include "common/version.h"
+#include "platform/fbdatabase.h"
+#include "startup/sqlkit.h"
+#include "startup/upgrade.h"
+#include "support/testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zorb;
+
+namespace {
+
+struct ProcessRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ProcessRun Execute(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProcessRun r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not run: ") + program;
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString Tool(const char* name)
+{
+#ifdef Q_OS_WIN
+    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1.exe").arg(QLatin1String(name)));
+#else
+    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1").arg(QLatin1String(name)));
+#endif
+}
+
+// Table names created by an SQL source of the schema.
+QSet<QString> TablesOf(const char* sqlFile)
+{
+    QFile f(testutil::fixturePath(QStringLiteral("../startup/sql/%1").arg(QLatin1String(sqlFile))));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    static const QRegularExpression re(QStringLiteral("^CREATE TABLE (\\w+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> out;
+    for (const QString& st : SplitSqlSource(QString::fromUtf8(f.readAll()))) {
+        const auto m = re.match(st);
+        if (m.hasMatch())
+            out.insert(m.captured(1).toUpper());
+    }
+    return out;
+}
+
+QSet<QString> TablesIn(SqlConnection& conn)
+{
+    QSet<QString> out;
+    fb::Statement& st = conn.statement();
+    st.close();
+    st.prepare(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    st.execute();
+    while (st.next())
+        out.insert(st.value(0).toString());
+    st.close();
+    conn.transaction().commit();
+    return out;
+}
+
+// Everything the second run could change: the state values and the row counts.
+QStringList Snapshot(SqlConnection& conn, const QStringList& tables)
+{
+    QStringList out;
+    fb::Statement& st = conn.statement();
+    st.close();
+    st.prepare(QStringLiteral("SELECT KOD, ERTEK FROM VX ORDER BY KOD"));
+    st.execute();
+    while (st.next())
+        out << st.value(0).toString() + QLatin1Char('=') + st.value(1).toString();
+    st.close();
+    for (const QString& t : tables)
+        out << t + QLatin1Char('#')
+                   + QString::number(RunStatement(conn, QStringLiteral("SELECT COUNT(*) AS N FROM ") + t,
+                                                  QStringLiteral("N"), true));
+    conn.transaction().commit();
+    return out;
+}
+
+class NewStation : public ::testing::Test
+{
+protected:
+    QString In(const char* name) const { return QDir(tmp.path()).filePath(QString::fromLatin1(name)); }
+    QString Dir() const { return tmp.path(); }
+
+    ProcessRun RunSetup() { return Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + Dir()}); }
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(NewStation, InstallThenSetupBuildsBothDatabasesAndASecondRunChangesNothing)
+{
+    const ProcessRun install = Execute(Tool("zorb-install"), {Dir()});
+    ASSERT_EQ(install.code, 0) << qPrintable(install.err);
+    for (const char* f : {"zorb", "keld", "zorbp.ini", "zorb.dat", "zorb.up", "merleg.up",
+                          "zorb.fdb", "merleg.fdb"})
+        EXPECT_TRUE(QFileInfo::exists(In(f))) << f;
+
+    const ProcessRun first = RunSetup();
+    ASSERT_EQ(first.code, 0) << qPrintable(first.err);
+    EXPECT_FALSE(QFileInfo::exists(In("zorb.up")));
+    EXPECT_TRUE(QFileInfo::exists(In("merleg.up")));
+
+    SqlConnection program, weighing;
+    program.db().attach(In("zorb.fdb"));
+    weighing.db().attach(In("merleg.fdb"));
+    EXPECT_EQ(TablesIn(program), TablesOf("zorb.sql"));
+    EXPECT_EQ(TablesIn(weighing), TablesOf("merleg.sql"));
+    for (const char* t : {"TPAR", "TUSER", "TLANGHU", "TLANGEN", "TLANGRO", "VX", "TMERLEG",
+                          "TPARTNER", "TCIKK", "TMNEM", "TGK", "TKOD", "TORSZAG", "TGKORSZAG",
+                          "TEKAER", "TTELEP", "TFILE"})
+        EXPECT_TRUE(TablesIn(program).contains(QString::fromLatin1(t))
+                    || TablesIn(weighing).contains(QString::fromLatin1(t)))
+            << t;
+    EXPECT_EQ(ReadStateValue(weighing, QStringLiteral("dbver")), VersionText(VersionForm::Short));
+    EXPECT_EQ(GetTableValue(program, QStringLiteral("TPAR"), QStringLiteral("prg.meret")), QStringLiteral("0"));
+    EXPECT_EQ(LookupValue(program, QStringLiteral("SELECT NEV FROM TLANGHU WHERE KOD = :k"),
+                          QStringLiteral("k"), QStringLiteral("errregdbase"), QStringLiteral("NEV"))
+                  .toString()
+                  .left(13),
+              QStringLiteral("Az adatbázis "));
+
+    const QStringList programTables{QStringLiteral("TPAR"), QStringLiteral("TLANGHU"),
+                                    QStringLiteral("TLANGEN"), QStringLiteral("TLANGRO"),
+                                    QStringLiteral("TUSER")};
+    const QStringList weighingTables{QStringLiteral("TMERLEG"), QStringLiteral("TLANGHU")};
+    const QStringList before = Snapshot(program, programTables) + Snapshot(weighing, weighingTables);
+    program.close();
+    weighing.close();
+
+    const ProcessRun second = RunSetup();
+    ASSERT_EQ(second.code, 0) << qPrintable(second.err);
+    program.db().attach(In("zorb.fdb"));
+    weighing.db().attach(In("merleg.fdb"));
+    EXPECT_EQ(Snapshot(program, programTables) + Snapshot(weighing, weighingTables), before);
+    program.close();
+    weighing.close();
+
+    // The installer never overwrites a database.
+    const QByteArray db = testutil::readBytes(In("merleg.fdb"));
+    const ProcessRun again = Execute(Tool("zorb-install"), {Dir()});
+    EXPECT_NE(again.code, 0);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << qPrintable(again.err);
+    EXPECT_EQ(testutil::readBytes(In("merleg.fdb")), db);
+
+    // A failing upgrade statement ends the run with a message and a non-zero code, and the
+    // setup file stays for the next start.
+    ASSERT_TRUE(WriteTextFile1250(In("setup.ini"), {QStringLiteral("[SQL.MERLEG]"),
+                                                    QStringLiteral("a=INSERT INTO NO_SUCH_TABLE VALUES (1)")}));
+    const ProcessRun failing = RunSetup();
+    EXPECT_NE(failing.code, 0);
+    EXPECT_TRUE(failing.err.contains(QStringLiteral("NO_SUCH_TABLE"))) << qPrintable(failing.err);
+    EXPECT_TRUE(QFileInfo::exists(In("setup.ini")));
+}
+
+TEST_F(NewStation, MissingStationIniIsReportedInHungarianWithItsPath)
+{
+    const ProcessRun r = Execute(Tool("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("/P=") + Dir()});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Az adatbázis nem nyitható meg!"))) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QDir(Dir()).filePath(QStringLiteral("zorbp.ini")))) << qPrintable(r.err);
+}
+
+TEST_F(NewStation, UnreachableDatabaseShowsTheDataFileMessageAndStops)
+{
+    ASSERT_EQ(Execute(Tool("zorb-install"), {Dir()}).code, 0);
+    ASSERT_TRUE(QFile::remove(In("zorb.fdb")));
+    const ProcessRun r = RunSetup();
+    EXPECT_NE(r.code, 0);
+    // The message comes from zorb.dat; only one is shown (the weighing database is not tried).
+    EXPECT_TRUE(r.err.contains(QStringLiteral("zorb.fdb"))) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("merleg.fdb"))) << qPrintable(r.err);
+}
+
+} // namespace
