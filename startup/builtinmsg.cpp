@@ -1,5 +1,6 @@
 #include "startup/builtinmsg.h"
 
+#include "common/cmdline.h"
 #include "common/text.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,22 @@ void ShowStartupMessage(const QString& caption, const QString& text, StartupIcon
     QMessageBox box(icon == StartupIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     caption, body, QMessageBox::Ok);
     box.exec();
+}
+
+void UseOffscreenForHeadlessSetup(int argc, char** argv)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#else
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (CommandLineOptions(args).has(QStringLiteral("SETUP"))
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 }
 
 void ShowOpenError(const QString& path, const QString& code)

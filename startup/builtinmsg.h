@@ -23,6 +23,11 @@ bool IsHeadless();
 // display exists; written to standard error when headless (a box would wait for ever).
 void ShowStartupMessage(const QString& caption, const QString& text, StartupIcon icon);
 
+// Before the application object exists: a run with option SETUP needs no window, so
+// without a display (no DISPLAY / WAYLAND_DISPLAY, no QT_QPA_PLATFORM) it is given the
+// offscreen platform instead of failing to start. Does nothing elsewhere.
+void UseOffscreenForHeadlessSetup(int argc, char** argv);
+
 // Error box with caption BuiltInMessage("e") and text BuiltInMessage("db") with %s = path.
 void ShowOpenError(const QString& path, const QString& code);
 
