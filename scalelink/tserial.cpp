@@ -112,7 +112,7 @@ bool Tserial::OpenLink()
     if (!m_port->isOpen() && !m_port->open()) {
         // Busy, missing or not accessible: tell the operator, keep the link closed.
         const QString text = translate(QStringLiteral("comfoglalt"),
-                                       QStringLiteral("A(z) %s soros port foglalt vagy nem érhető el."));
+                                       QStringLiteral("A(z) %s soros port nem nyitható meg (foglalt, nem létezik vagy nincs hozzáférés)!"));
         const QString shown = withArgument(text, m_port->portName());
         if (m_message)
             m_message(shown);
@@ -270,7 +270,7 @@ void Tserial::onReadyRead()
     if (m_measuring) {
         if (m_valid && m_stable)
             endMeasurementOnStable();
-        else
+        else if (!m_repollTimer.isActive())
             m_repollTimer.start(qMax(0, m_timings.repollDelayMs)); // then one tick at once
     }
     emit frameDecoded(wasMeasuring);
