@@ -54,12 +54,21 @@ int ReferenceScreenHeight(const QString& meret)
     const QString v = meret.trimmed();
     if (v == QLatin1String("1"))
         return 600;
-    if (v.startsWith(QLatin1Char('p'), Qt::CaseInsensitive)) {
+    if (v.startsWith(QLatin1Char('p'))) {
         const int n = IntFromDigits(v.mid(1));
         if (n > 0)
             return n;
     }
     return 768;
+}
+
+CropDryingSwitch CropDrying(const QString& termenyszaritas, const QString& elorosta)
+{
+    CropDryingSwitch c;
+    c.on = termenyszaritas > QLatin1String("0");
+    if (termenyszaritas.trimmed() == QLatin1String("3"))
+        c.preScreeningPercent = FloatFromText(elorosta);
+    return c;
 }
 
 DataStartup::DataStartup(DataModule& dm) : m_dm(dm) {}
@@ -148,11 +157,10 @@ StartResult DataStartup::StartData()
     PrepareListStatements();
 
     // 19. Crop drying and the pre-screening percentage.
-    const QString drying = Option(m_dm, "prg.termenyszaritas", "1");
-    m_flags.cropDrying = drying > QLatin1String("0");
-    m_flags.preScreeningPercent =
-        drying.trimmed() == QLatin1String("3") ? FloatFromText(Option(m_dm, "elsz.elorosta", "0"))
-                                               : 0.0;
+    const CropDryingSwitch drying = CropDrying(Option(m_dm, "prg.termenyszaritas", "1"),
+                                               Option(m_dm, "elsz.elorosta", "0"));
+    m_flags.cropDrying = drying.on;
+    m_flags.preScreeningPercent = drying.preScreeningPercent;
 
     // 20. EKAER.
     m_flags.ekaer = Option(m_dm, "prg.ekaer", "0") > QLatin1String("0");

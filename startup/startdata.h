@@ -53,6 +53,15 @@ bool CheckConfiguration(const CommandLineOptions& options, const QString& progra
 // number, anything else 768.
 int ReferenceScreenHeight(const QString& meret);
 
+// Crop drying from prg.termenyszaritas: on when the value sorts after "0" as text; the
+// pre-screening percentage (elsz.elorosta, read as a decimal number) only for exactly "3".
+struct CropDryingSwitch
+{
+    bool on = false;
+    double preScreeningPercent = 0;
+};
+CropDryingSwitch CropDrying(const QString& termenyszaritas, const QString& elorosta);
+
 class DataStartup
 {
 public:
