@@ -3,11 +3,13 @@
 #include "common/inifile.h"
 #include "startup/builtinmsg.h"
 #include "startup/datamodule.h"
+#include "startup/errorlog.h"
+#include "startup/help.h"
+#include "startup/mainwindow.h"
+#include "startup/screenscale.h"
 #include "startup/singleinstance.h"
 #include "startup/startdata.h"
-
-#include <QApplication>
-#include <QMainWindow>
+#include "startup/translate.h"
 
 #include <exception>
 #include <memory>
@@ -26,10 +28,14 @@ int StartupFailure(const QString& lang, const QString& text)
 
 int main(int argc, char** argv)
 {
-    // 1. The application object.
-    QApplication app(argc, argv);
+    // A setup run without a display uses the offscreen platform.
+    zorb::UseOffscreenForHeadlessSetup(argc, argv);
+
+    // 1. The application object; exceptions that reach its event loop go to the error log.
+    zorb::ZorbApplication app(argc, argv);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     const QString programDir = zorb::ProgramDirectory();
+    zorb::SetProgramLogDirectory(programDir);
 
     // 2. zorbp.ini in the configuration directory.
     auto dm = std::make_unique<zorb::DataModule>(options, programDir);
@@ -65,13 +71,22 @@ int main(int argc, char** argv)
         return result == zorb::StartResult::SetupDone ? 0 : 1;
     }
 
-    // 6. The main window.
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("fmerlegmain"));
-    w.setWindowTitle(QStringLiteral("Mérlegprogram"));
-    w.resize(1024, 700);
-    w.show();
-    const int rc = app.exec();
+    // 6. The main window: translated with the store of the start-up, help and logs next to
+    // the program, scaled to the screen.
+    zorb::SetCurrentLanguageStore(&startup->language());
+    zorb::SetHelpDirectory(programDir);
+    zorb::SetHelpIndexPath(zorb::JoinPath(programDir, QStringLiteral("zorbhlp.ind")));
+    zorb::SetScreenScale(startup->flags().scaleNumerator, startup->flags().scaleDenominator);
+    zorb::SetPrintLogEnabled(startup->flags().printLog);
+    int rc = 1;
+    {
+        zorb::Tfmerlegmain w(*dm, *startup);
+        if (w.Create()) {
+            w.showMaximized();
+            rc = app.exec();
+        }
+    }
+    zorb::SetCurrentLanguageStore(nullptr);
     startup.reset();
     dm.reset();
     return rc;

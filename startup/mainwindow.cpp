@@ -604,14 +604,13 @@ void Tfmerlegmain::SetLoginCimkek()
 {
     TDataFile* dat = m_startup.dataFile();
     const QString dist = distributor();
-    lmake->setText(BarsToLineBreaks(dat ? dat->ReadString(QStringLiteral("dev"), QStringLiteral("nev"))
-                                        : QString(),
-                                    QStringLiteral("|")));
+    const auto lines = [](QString text) { return text.replace(QLatin1Char('|'), QLatin1Char('\n')); };
+    lmake->setText(lines(dat ? dat->ReadString(QStringLiteral("dev"), QStringLiteral("nev")) : QString()));
     const bool own = dist.compare(QStringLiteral("sajat"), Qt::CaseInsensitive) == 0;
     lforg->setVisible(!own);
     lforgcim->setVisible(!own);
     if (!own && dat)
-        lforg->setText(BarsToLineBreaks(dat->ReadString(dist, QStringLiteral("n")), QStringLiteral("|")));
+        lforg->setText(lines(dat->ReadString(dist, QStringLiteral("n"))));
     loadWallpaper();
     ParamStore* params = m_dm.params();
     const QString command = params ? params->readText(QStringLiteral("export.ikp-parancs")) : QString();
