@@ -36,8 +36,10 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
     // Control-line operations that the device lacks are reported here too; they do not
     // make the port unusable, so they are only cleared.
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::UnsupportedOperationError)
+        if (e == QSerialPort::UnsupportedOperationError) {
+            m_unsupported = true;
             m_port.clearError();
+        }
     });
 }
 
@@ -137,8 +139,9 @@ bool QtSerialPort::setRts(bool level)
 int QtSerialPort::readStatus(bool* supported) const
 {
     auto* port = const_cast<QSerialPort*>(&m_port);
+    m_unsupported = false;
     const QSerialPort::PinoutSignals pins = port->pinoutSignals();
-    const bool ok = port->error() != QSerialPort::UnsupportedOperationError;
+    const bool ok = !m_unsupported && port->error() != QSerialPort::UnsupportedOperationError;
     if (!ok)
         port->clearError();
     if (supported)

@@ -26,6 +26,7 @@ public:
     bool setDtr(bool level) override;
     bool setRts(bool level) override;
     int modemStatus() const override;
+    bool hasModemStatus() const override { return m_port.isOpen() && m_statusSupported; }
 
     // Interval of the modem status watch while open (QSerialPort reports no changes).
     void setStatusPollInterval(int ms) { m_statusTimer.setInterval(ms); }
@@ -37,6 +38,7 @@ private:
     QSerialPort m_port;
     QTimer m_statusTimer;
     int m_lastStatus = 0;
+    mutable bool m_unsupported = false; // the last operation was refused by the device
     bool m_statusSupported = true;
 };
 

@@ -66,6 +66,8 @@ public:
     virtual bool setRts(bool level) = 0;
     // Modem status inputs as ModemStatusBit flags (0 when they cannot be read).
     virtual int modemStatus() const = 0;
+    // False when the open device has no modem status inputs (a pseudo-terminal).
+    virtual bool hasModemStatus() const { return isOpen(); }
 
 signals:
     // Bytes are waiting for readAll().

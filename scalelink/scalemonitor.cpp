@@ -70,8 +70,11 @@ bool ScaleMonitor::start()
     m_lastValid = m_link.valid();
     if (m_maxSeconds > 0)
         m_deadline.start(static_cast<int>(m_maxSeconds * 1000.0));
-    if (ok)
+    if (ok && m_link.hasModemStatus())
         m_out(MonitorLinesLine(QDateTime::currentDateTime(), m_link.modemStatus()));
+    else if (ok && m_link.indicatorType() != IndicatorType::Simulated)
+        m_out(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"))
+              + QStringLiteral(" lines not available on this device"));
     return ok;
 }
 

@@ -92,6 +92,7 @@ public:
     int missedPolls() const { return m_missedPolls; }
     QDateTime lastFrameTime() const { return m_lastFrameTime; }
     int modemStatus() const;
+    bool hasModemStatus() const { return m_port->hasModemStatus(); }
     SerialPort& port() { return *m_port; }
 
     // Drives "DTR" or "RTS" to value XOR invert (other names drive nothing) and logs

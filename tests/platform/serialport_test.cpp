@@ -79,6 +79,7 @@ TEST(QtSerialPortLine, BytesBothWaysAndControlLinesOnAPtyAreNotFatal)
     EXPECT_FALSE(port.setDtr(true));
     EXPECT_FALSE(port.setRts(true));
     EXPECT_EQ(port.modemStatus(), 0);
+    EXPECT_FALSE(port.hasModemStatus());
 
     const QByteArray out("XB\r\xC8\x09", 5);
     ASSERT_TRUE(port.write(out));
