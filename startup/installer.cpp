@@ -5,6 +5,7 @@
 #include "platform/fbdatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -161,6 +162,19 @@ InstallResult Install(const QString& target, const InstallSources& sources)
         if (!CopyReplacing(src, JoinPath(dir, item.name), &r.error))
             return r;
         r.done.append(QStringLiteral("copied %1").arg(item.name));
+    }
+
+    // The help pages and manuals (hlp/), when the data folder has them.
+    const QDir help(JoinPath(sources.dataDir, QStringLiteral("hlp")));
+    if (help.exists()) {
+        QDirIterator it(help.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString src = it.next();
+            const QString dst = JoinPath(JoinPath(dir, QStringLiteral("hlp")), help.relativeFilePath(src));
+            if (!QDir().mkpath(QFileInfo(dst).absolutePath()) || !CopyReplacing(src, dst, &r.error))
+                return r;
+        }
+        r.done.append(QStringLiteral("copied hlp"));
     }
 
     const QString ini = JoinPath(dir, QStringLiteral("zorbp.ini"));
