@@ -68,7 +68,7 @@ void Tserial::Configure(const LinkConfig& config)
 {
     m_config = config;
     m_decoder = MakeFrameDecoder(m_config);
-    m_splitter.setTerminator(m_config.terminator);
+    m_splitter = FrameSplitter(m_config.terminator); // a new configuration starts a new buffer
     m_port->setSettings(m_config.port);
     m_timer.setInterval(m_config.tickMs);
     if (m_config.indicatorType == IndicatorType::Simulated)

@@ -21,8 +21,8 @@ using namespace zorb;
 
 namespace {
 
-const LinkTimings Timings{1000, 200, 300};
-const int GapWaitMs = 700; // a pause well beyond the packet gap
+const LinkTimings Timings{1000, 200, 500};
+const int GapWaitMs = 1100; // a pause well beyond the packet gap
 
 QString iniText(const QString& type, const QString& autoText, const QString& port, const QString& extra = {})
 {
@@ -123,7 +123,6 @@ TEST(LinkLine, ChunkBoundariesAndPacketGaps)
     ASSERT_TRUE(rig.pair.ready());
     for (const linkfixtures::ChunkRow& row : linkfixtures::chunkRows()) {
         ASSERT_TRUE(rig.open(row.type, row.autoText, QStringLiteral("errcon=60"))) << row.name.toStdString();
-        QTest::qWait(GapWaitMs); // what an earlier row left behind is an old packet
         for (const linkfixtures::Chunk& chunk : row.chunks) {
             if (chunk.gap)
                 QTest::qWait(GapWaitMs);

@@ -89,7 +89,7 @@ TEST(SerialLogFile, PolledSessionGolden)
     serialpty::Pair pair;
     ASSERT_TRUE(pair.ready());
     QTemporaryDir dir;
-    Tserial link(LinkTimings{1000, 200, 300}, std::make_unique<QtSerialPort>());
+    Tserial link(LinkTimings{1000, 200, 500}, std::make_unique<QtSerialPort>());
     IniFile ini;
     ini.setText(QStringLiteral("[merleg]\ntype=EV2001\nauto=0\ntime=0\ncom=%1\n").arg(pair.a()));
     link.ReadConfig(ini, QStringLiteral("merleg"));
@@ -105,7 +105,7 @@ TEST(SerialLogFile, PolledSessionGolden)
     serialpty::FarEnd far(pair.b());
     ASSERT_TRUE(far.isOpen());
     link.SerialLog(1);
-    QTest::qWait(500); // the first chunk comes after a pause
+    QTest::qWait(1100); // the first chunk comes after a pause
     auto send = [&](const QByteArray& bytes) {
         const qsizetype before = link.logger().lines().size();
         far.write(bytes);
@@ -121,7 +121,7 @@ TEST(SerialLogFile, PolledSessionGolden)
     EXPECT_EQ(link.weight(), 99);
     link.SetLine(false, true, QStringLiteral("RTS"), QStringLiteral("AMMERES"));
     ASSERT_TRUE(send("zz"));
-    QTest::qWait(700);
+    QTest::qWait(1100); // a pause well beyond the packet gap
     ASSERT_TRUE(send("E015300kg\r\n"));
     ASSERT_TRUE(send("E015400kg\r\n"));
     EXPECT_EQ(link.weight(), 15400);
