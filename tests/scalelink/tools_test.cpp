@@ -26,7 +26,11 @@ LinkConfig configFor(const QString& type, const QString& autoText)
 
 QString tool(const char* name)
 {
+#ifdef Q_OS_WIN
+    return QStringLiteral(ZORB_BUILD_DIR "/app/") + QString::fromLatin1(name) + QStringLiteral(".exe");
+#else
     return QStringLiteral(ZORB_BUILD_DIR "/app/") + QString::fromLatin1(name);
+#endif
 }
 
 } // namespace
