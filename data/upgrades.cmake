@@ -3,7 +3,7 @@
 # The order of the sources is the order of the script lines; later changes are appended.
 set(_zorb_sql ${PROJECT_SOURCE_DIR}/startup/sql)
 set(_zorb_up_zorb ${_zorb_sql}/zorb.sql ${_zorb_sql}/zorb-params.sql ${_zorb_sql}/zorb-lang.sql
-    ${_zorb_sql}/zorb-lang-windows.sql)
+    ${_zorb_sql}/zorb-lang-windows.sql ${_zorb_sql}/zorb-lang-records.sql)
 set(_zorb_up_merleg ${_zorb_sql}/merleg.sql)
 
 add_custom_command(
