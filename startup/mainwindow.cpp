@@ -255,9 +255,10 @@ QWidget* Tfmerlegmain::buildHomePage()
     runBtn->hide();
     btnhlp = BigButton(pnlloginbtns, "btnhlp", QStringLiteral("Súgó"));
     btnhlppdf = BigButton(pnlloginbtns, "btnhlppdf", QStringLiteral("Kézikönyv"));
-    buttons->addWidget(runBtn);
-    buttons->addWidget(btnhlp);
-    buttons->addWidget(btnhlppdf);
+    for (QPushButton* b : {runBtn, btnhlp, btnhlppdf}) {
+        b->setMinimumWidth(150);
+        buttons->addWidget(b);
+    }
     connect(btnhlp, &QPushButton::clicked, this, Logged(btnhlp, [] { ShowHelpContents(); }));
     connect(btnhlppdf, &QPushButton::clicked, this, Logged(btnhlppdf, [] { ShowManual(); }));
     return home;
@@ -295,6 +296,9 @@ QWidget* Tfmerlegmain::buildOptionsPage()
     gruser->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     gruser->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     gruser->setMinimumHeight(220);
+    QFont gridFont = gruser->font();
+    gridFont.setPointSizeF(12);
+    gruser->setFont(gridFont);
     pn->addWidget(gruser, 1);
     auto* col = new QVBoxLayout;
     btnusernew = BigButton(pnuser, "btnusernew", QStringLiteral("új"));
@@ -520,6 +524,8 @@ void Tfmerlegmain::addHomeButton(QPushButton* button)
     button->setParent(pnlloginbtns);
     if (button->minimumHeight() < kBigButtonHeight)
         button->setMinimumHeight(kBigButtonHeight);
+    if (button->minimumWidth() < 150)
+        button->setMinimumWidth(150);
     layout->insertWidget(layout->indexOf(btnhlp), button);
     layoutHome();
 }
@@ -593,8 +599,13 @@ void Tfmerlegmain::loadWallpaper()
     try {
         TDataFile lgo(path, true);
         QByteArray bytes;
-        if (lgo.ReadToStream(QStringLiteral("bmpwall"), distributor(), bytes) > 0)
-            m_wallpaper.loadFromData(bytes);
+        if (lgo.ReadToStream(QStringLiteral("bmpwall"), distributor(), bytes) > 0
+            && m_wallpaper.loadFromData(bytes) && ScaleNumerator() != ScaleDenominator()) {
+            // The picture grows with the screen like the rest of the window.
+            m_wallpaper = m_wallpaper.scaled(ScaleSize(m_wallpaper.size(), ScaleNumerator(),
+                                                       ScaleDenominator()),
+                                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
     } catch (const DataFileError&) {
     }
     wallpaper->setPixmap(m_wallpaper);

@@ -63,6 +63,9 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& text)
 // A dialog's finishing touches: translated, scaled, F1 help, centred over its owner.
 void FinishDialog(QDialog* dlg, const char* key)
 {
+    QFont f = dlg->font();
+    f.setPointSizeF(11);
+    dlg->setFont(f);
     TranslateWindow(dlg, QString::fromLatin1(key));
     ScaleForm(dlg);
     InstallHelpKey(dlg);
@@ -96,6 +99,7 @@ TFlogin::TFlogin(SqlConnection& programDb, TUserRec& user, QWidget* owner)
     grid->addWidget(NewLabel(this, "luserpw", QStringLiteral("Jelszó:"), euserpw), 1, 0);
     grid->addWidget(euserpw, 1, 1);
     lble = NewMessageLabel(this, "lble");
+    lble->setMinimumWidth(380);
     grid->addWidget(lble, 2, 0, 1, 2);
     btnok = NewButton(this, "btnok", QStringLiteral("OK"));
     btnok->setDefault(true);
