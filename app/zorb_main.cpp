@@ -11,6 +11,9 @@
 #include "startup/startdata.h"
 #include "startup/translate.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <exception>
 #include <memory>
 
@@ -82,6 +85,8 @@ int main(int argc, char** argv)
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         if (w.Create()) {
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                w.setGeometry(screen->availableGeometry());
             w.showMaximized();
             rc = app.exec();
         }
