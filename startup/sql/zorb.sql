@@ -2,25 +2,29 @@
 --
 -- Encoded into zorb.up by zorbup at build time; every statement becomes one script line.
 -- The script only ever grows: a later release appends its changes at the end.
+-- An interrupted run is repeated from the first line after the stored counter, so every
+-- statement of a release must survive running twice: RECREATE for the tables and sequences
+-- the release creates (never for one that an earlier release made), CREATE OR ALTER for
+-- triggers, UPDATE OR INSERT for rows.
 -- Rules for this file: one statement per terminator; "--" comments on lines of their own;
 -- PSQL bodies between SET TERM ^ ; and SET TERM ; ^ (they travel as "|" lines).
 -- The seed rows follow in zorb-params.sql and zorb-lang.sql.
 
-CREATE TABLE VX (
+RECREATE TABLE VX (
   KOD VARCHAR(80) NOT NULL,
   ERTEK VARCHAR(4000),
   CONSTRAINT PK_VX PRIMARY KEY (KOD)
 );
 
 -- Options; the column order KOD, ERTEK, DEF is relied upon when the table is loaded.
-CREATE TABLE TPAR (
+RECREATE TABLE TPAR (
   KOD VARCHAR(50) NOT NULL,
   ERTEK VARCHAR(100),
   DEF VARCHAR(100),
   CONSTRAINT PK_TPAR PRIMARY KEY (KOD)
 );
 
-CREATE TABLE TUSER (
+RECREATE TABLE TUSER (
   USERID INTEGER NOT NULL,
   USERNEV VARCHAR(50) NOT NULL,
   USERTELJES VARCHAR(80),
@@ -33,29 +37,29 @@ CREATE TABLE TUSER (
 );
 CREATE INDEX IDX_TUSER1 ON TUSER (USERNEV);
 
-CREATE TABLE TLANGHU (
+RECREATE TABLE TLANGHU (
   KOD VARCHAR(80) NOT NULL,
   NEV VARCHAR(255),
   CONSTRAINT PK_TLANGHU PRIMARY KEY (KOD)
 );
 
-CREATE TABLE TLANGEN (
+RECREATE TABLE TLANGEN (
   KOD VARCHAR(80) NOT NULL,
   NEV VARCHAR(255),
   CONSTRAINT PK_TLANGEN PRIMARY KEY (KOD)
 );
 
-CREATE TABLE TLANGRO (
+RECREATE TABLE TLANGRO (
   KOD VARCHAR(80) NOT NULL,
   NEV VARCHAR(255),
   CONSTRAINT PK_TLANGRO PRIMARY KEY (KOD)
 );
 
-CREATE SEQUENCE GEN_TUSER_ID;
+RECREATE SEQUENCE GEN_TUSER_ID;
 
 SET TERM ^ ;
 
-CREATE TRIGGER TUSER_BI FOR TUSER ACTIVE BEFORE INSERT POSITION 0
+CREATE OR ALTER TRIGGER TUSER_BI FOR TUSER ACTIVE BEFORE INSERT POSITION 0
 AS
 BEGIN
   IF (NEW.USERID IS NULL) THEN

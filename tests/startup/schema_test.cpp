@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace zorb;
 
@@ -219,6 +220,24 @@ TEST_P(Schema, AssignedKeysAndDefaults)
     EXPECT_THROW(RunStatement(weighingDb,
                               QStringLiteral("UPDATE TPARTNER SET CIM_ORSZAG = 'HUN'"), {}, true),
                  fb::FbError);
+}
+
+// A first run that broke off is repeated from the start: every statement survives that.
+TEST_P(Schema, ScriptsRunAgainAfterAnInterruptedFirstRun)
+{
+    RunStatement(weighingDb, QStringLiteral("INSERT INTO TMERLEG (FRSZ) VALUES ('A')"), {}, true);
+    for (auto [conn, dir, source, weighing] :
+         {std::tuple{&programDb, program->dir(), "zorb.sql", false},
+          std::tuple{&weighingDb, weighing->dir(), "merleg.sql", true}}) {
+        SetTableValue(*conn, QStringLiteral("VX"), QStringLiteral("up.n"), QStringLiteral("0"), true);
+        SetTableValue(*conn, QStringLiteral("VX"), QStringLiteral("up.s"), QStringLiteral("0"), true);
+        BuildFromScript(*conn, dir, {SqlSource(source)}, weighing);
+    }
+    ExpectTables(programDb, ProgramTables());
+    ExpectTables(weighingDb, WeighingTables());
+    EXPECT_GT(RunStatement(weighingDb, QStringLiteral("INSERT INTO TMERLEG (FRSZ) VALUES ('B') RETURNING MERLEGID"),
+                           QStringLiteral("MERLEGID"), true),
+              0);
 }
 
 // Two stations close tickets at the same moment: both read the highest number of the year,
