@@ -282,6 +282,7 @@ QWidget* Tfmerlegmain::buildOptionsPage()
     auto* gb = new QVBoxLayout(gbfelh);
     chklogin = new QCheckBox(QStringLiteral("felhasználó-azonosítás indításkor"), gbfelh);
     chklogin->setObjectName(QStringLiteral("chklogin"));
+    chklogin->setMinimumHeight(40);
     gb->addWidget(chklogin);
     pnuser = new QFrame(gbfelh);
     pnuser->setObjectName(QStringLiteral("pnuser"));
@@ -293,6 +294,7 @@ QWidget* Tfmerlegmain::buildOptionsPage()
     gruser->setSelectionMode(QAbstractItemView::SingleSelection);
     gruser->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gruser->verticalHeader()->hide();
+    gruser->verticalHeader()->setDefaultSectionSize(36);
     gruser->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     gruser->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     gruser->setMinimumHeight(220);
