@@ -64,7 +64,7 @@ QSet<QString> TablesOf(const char* sqlFile)
 {
     QFile f(testutil::fixturePath(QStringLiteral("../startup/sql/%1").arg(QLatin1String(sqlFile))));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    static const QRegularExpression re(QStringLiteral("^CREATE TABLE (\\w+)"),
+    static const QRegularExpression re(QStringLiteral("^(?:RE)?CREATE TABLE (\\w+)"),
                                        QRegularExpression::CaseInsensitiveOption);
     QSet<QString> out;
     for (const QString& st : SplitSqlSource(QString::fromUtf8(f.readAll()))) {
