@@ -95,6 +95,36 @@ TEST_F(MainWindowTest, CreationShowsTheHomePageWithVersionAndRecordsTheRun)
     EXPECT_EQ(HelpKeyword(w.mainnote), QStringLiteral("kezdolap"));
 }
 
+TEST_F(MainWindowTest, HomePageBlocksComeFromZorbDatAndTheOptions)
+{
+    st.dat().WriteString(QStringLiteral("u"), QStringLiteral("f"), QStringLiteral("agro"));
+    st.dat().WriteString(QStringLiteral("agro"), QStringLiteral("n"), QStringLiteral("Agro Kft.|Szeged"));
+    st.dat().WriteString(QStringLiteral("agro"), QStringLiteral("p"), QStringLiteral("bottom.-10"));
+    st.dm->params()->setOption(QStringLiteral("export.ikp-parancs"), QStringLiteral("ikp.exe"));
+    st.dm->params()->setOption(QStringLiteral("export.ikp-gombnev"), QStringLiteral("IKP küldés"));
+    Tfmerlegmain w(*st.dm, *st.startup);
+    ASSERT_TRUE(w.Create());
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(w.lforg->isHidden());
+    EXPECT_EQ(w.lforg->text(), QStringLiteral("Agro Kft.\nSzeged"));
+    EXPECT_FALSE(w.runBtn->isHidden());
+    EXPECT_EQ(w.runBtn->text(), QStringLiteral("IKP küldés"));
+    // Thirds of the page: the maker block in the right third, the distributor in the
+    // middle one, both at a third of the height; the buttons at the bottom corners.
+    const QWidget* home = w.page(QStringLiteral("mlogin"));
+    const int third = home->width() / 3;
+    EXPECT_GE(w.lmake->x(), 2 * third);
+    EXPECT_GE(w.lforg->x(), third);
+    EXPECT_LT(w.lforg->geometry().right(), 2 * third);
+    EXPECT_EQ(w.lmake->y(), home->height() / 3);
+    EXPECT_EQ(w.lforg->y(), home->height() / 3);
+    EXPECT_EQ(w.lmakecim->geometry().bottom() + 1, w.lmake->y());
+    EXPECT_EQ(w.pnlloginbtns->geometry().right(), home->width() - 11);
+    EXPECT_GT(w.pnlloginbtns->y(), home->height() / 2);
+}
+
 TEST_F(MainWindowTest, LanguageButtonsTranslateEverythingAndBackToHungarianRestoresIt)
 {
     Tfmerlegmain w(*st.dm, *st.startup);
