@@ -24,6 +24,12 @@ QString FrameSplitter::flush()
     return out;
 }
 
+void FrameSplitter::restartMidStream()
+{
+    m_buffer.clear();
+    m_skipToTerminator = !m_terminator.isEmpty();
+}
+
 FrameSplitter::Step FrameSplitter::append(const QString& chunk)
 {
     Step step;

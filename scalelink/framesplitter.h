@@ -40,6 +40,9 @@ public:
     Step append(const QString& chunk);
     // A packet gap: hands back the whole buffer and empties it.
     QString flush();
+    // The line was just opened while the indicator may be in the middle of a frame:
+    // forget the buffer and drop the text up to the next terminator.
+    void restartMidStream();
 
 private:
     QString m_terminator;

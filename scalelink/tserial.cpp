@@ -125,6 +125,11 @@ bool Tserial::OpenLink()
         if (!m_config.initText.isEmpty())
             SendText(m_config.initText);
         if (m_config.streaming) {
+            // The indicator talks on its own and may be in the middle of a frame now. Text
+            // that comes within a packet gap of the opening is the tail of that frame; after
+            // a quiet packet gap the next text begins a frame (the gap rule in onReadyRead).
+            m_splitter.restartMidStream();
+            m_lastChunk.restart();
             // The watchdog: a whole number of seconds, at least one.
             m_timer.setInterval(qMax(1, m_config.errCon) * 1000);
             m_tickBusy = false;

@@ -57,7 +57,13 @@ public:
         link.SerialLog(1); // its "!p" lines tell when a chunk has been handled
         if (!far)
             far = std::make_unique<serialpty::FarEnd>(pair.b());
-        return far->isOpen();
+        if (!far->isOpen())
+            return false;
+        // A streaming indicator was in the middle of a frame when the line opened: the
+        // link throws that frame's tail away.
+        if (link.streaming() && !link.config().terminator.isEmpty())
+            return send(QStringLiteral("0 kg") + link.config().terminator) && decodes.isEmpty();
+        return true;
     }
 
     int chunksHandled() const
@@ -131,6 +137,37 @@ TEST(LinkLine, ChunkBoundariesAndPacketGaps)
         }
         EXPECT_EQ(rig.decodes.join(QLatin1Char(' ')), row.decodes.join(QLatin1Char(' '))) << row.name.toStdString();
     }
+}
+
+// Opening a streaming line in the middle of a frame: what arrives right after the opening
+// is that frame's tail and is never read as a weight, even when it looks like a whole frame;
+// after a quiet packet gap the first text is a frame of its own.
+TEST(LinkLine, OpeningMidFrameDropsTheTail)
+{
+    LineRig rig;
+    ASSERT_TRUE(rig.pair.ready());
+    rig.link.CloseLink();
+    IniFile ini;
+    ini.setText(iniText(QStringLiteral("RINSTRUM"), QStringLiteral("1"), rig.pair.a(), QStringLiteral("errcon=60")));
+    rig.link.ReadConfig(ini, QStringLiteral("merleg"));
+    ASSERT_TRUE(rig.link.OpenLink());
+    rig.link.SerialLog(1);
+    rig.far = std::make_unique<serialpty::FarEnd>(rig.pair.b());
+    ASSERT_TRUE(rig.far->isOpen());
+
+    ASSERT_TRUE(rig.send(QStringLiteral("026:   15200 G\r\n")));
+    EXPECT_TRUE(rig.decodes.isEmpty());
+    ASSERT_TRUE(rig.send(QStringLiteral("81050026:   23480 G\r\n")));
+    EXPECT_EQ(rig.decodes.join(QLatin1Char(' ')), linkfixtures::decodeText(23480, true));
+
+    // Reopened, and the indicator stays quiet for longer than a packet gap first.
+    rig.decodes.clear();
+    rig.link.CloseLink();
+    ASSERT_TRUE(rig.link.OpenLink());
+    rig.link.SerialLog(1);
+    QTest::qWait(GapWaitMs);
+    ASSERT_TRUE(rig.send(QStringLiteral("81050026:   15200 G\r\n")));
+    EXPECT_EQ(rig.decodes.join(QLatin1Char(' ')), linkfixtures::decodeText(15200, true));
 }
 
 // Polled: the poll text goes out on each tick; an answer makes the weight valid, and the
