@@ -4,6 +4,7 @@
 #include "common/codepage.h"
 #include "common/version.h"
 #include "platform/fbdatabase.h"
+#include "startup/singleinstance.h"
 #include "startup/sqlkit.h"
 #include "startup/upgrade.h"
 #include "support/testutil.h"
@@ -115,6 +116,14 @@ protected:
     QString In(const char* name) const { return QDir(tmp.path()).filePath(QString::fromLatin1(name)); }
     QString Dir() const { return tmp.path(); }
 
+    void IniFileLanguage(const QString& code)
+    {
+        QStringList lines;
+        ASSERT_TRUE(ReadTextFile1250(In("zorbp.ini"), lines));
+        lines.replaceInStrings(QRegularExpression(QStringLiteral("^lang=.*$")), QStringLiteral("lang=") + code);
+        ASSERT_TRUE(WriteTextFile1250(In("zorbp.ini"), lines));
+    }
+
     ProcessRun RunSetup() { return Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + Dir()}); }
 
     QTemporaryDir tmp;
@@ -202,6 +211,19 @@ TEST_F(NewStation, UnreachableDatabaseShowsTheDataFileMessageAndStops)
     // The message comes from zorb.dat; only one is shown (the weighing database is not tried).
     EXPECT_TRUE(r.err.contains(QStringLiteral("zorb.fdb"))) << qPrintable(r.err);
     EXPECT_FALSE(r.err.contains(QStringLiteral("merleg.fdb"))) << qPrintable(r.err);
+}
+
+TEST_F(NewStation, SecondCopyShowsTheBuiltInMessageAndTouchesNoDatabase)
+{
+    ASSERT_EQ(Execute(Tool("zorb-install"), {Dir()}).code, 0);
+    IniFileLanguage(QStringLiteral("en"));
+    SingleInstance running(In("zorb"));
+    ASSERT_TRUE(running.tryAcquire());
+    const ProcessRun r = RunSetup();
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("This program can only run one instance on the machine!")))
+        << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo::exists(In("zorb.up"))); // no upgrade ran
 }
 
 } // namespace
