@@ -277,11 +277,14 @@ TEST_F(UpgradeRun, BlobReferenceLoadsTheEntryOfAKeyedDataFile)
         TDataFile file(dataPath);
         file.WriteEntry(QStringLiteral("pics"), QStringLiteral("logo"), bytes);
     }
+    // The reference holds no ":" (no drive letter): a path relative to the current directory.
+    const QString relative = QDir::current().relativeFilePath(dataPath);
+    ASSERT_FALSE(relative.contains(QLatin1Char(':')));
     WriteLines(Path("zorb.up"),
                {Enc(QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('logo|x', "
-                                   ":blobdata;%1;pics;logo;)").arg(dataPath)),
+                                   ":blobdata;%1;pics;logo;)").arg(relative)),
                 Enc(QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('none', "
-                                   ":blobdata;%1;pics;missing;)").arg(dataPath))});
+                                   ":blobdata;%1;pics;missing;)").arg(relative))});
     Apply();
     const auto logo = ReadFileBlob(program.conn, QStringLiteral("logo|x"));
     ASSERT_TRUE(logo.has_value());
