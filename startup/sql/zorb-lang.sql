@@ -24,7 +24,7 @@ UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('atarameres', 'Tára mérése.'
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('olvasottfotok', 'Beolvasott fényképek: ') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('merlegeles', 'Mérlegelés') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('merlegelesa', 'Mégsem|Átlag') MATCHING (KOD);
-UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('merlegelesatlag1', 'A súly még nem stabil. ') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('merlegelesatlag1', 'A súly még nem stabil.|Súly: %suly% kg|Átlag: %atlag% kg|') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('merlegelesatlag2', 'Az eddigi mérések átlagát az Átlag gombbal veheti át.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('marmertelbtto', 'A bruttó súly már meg van mérve.|Újra méri?') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('marmerteltara', 'A tára már meg van mérve.|Újra méri?') MATCHING (KOD);
@@ -185,7 +185,7 @@ UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('atarameres', 'Weighing the tar
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('olvasottfotok', 'Snapshots read: ') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('merlegeles', 'Weighing') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('merlegelesa', 'Cancel|Average') MATCHING (KOD);
-UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('merlegelesatlag1', 'The weight is not stable yet. ') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('merlegelesatlag1', 'The weight is not stable yet.|Weight: %suly% kg|Average: %atlag% kg|') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('merlegelesatlag2', 'Press Average to take the average of the samples so far.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('marmertelbtto', 'The gross weight has already been weighed.|Weigh it again?') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('marmerteltara', 'The tare weight has already been weighed.|Weigh it again?') MATCHING (KOD);
@@ -346,7 +346,7 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('atarameres', 'Cântărirea tar
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('olvasottfotok', 'Fotografii citite: ') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('merlegeles', 'Cântărire') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('merlegelesa', 'Anulare|Medie') MATCHING (KOD);
-UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('merlegelesatlag1', 'Greutatea nu este încă stabilă. ') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('merlegelesatlag1', 'Greutatea nu este încă stabilă.|Greutate: %suly% kg|Medie: %atlag% kg|') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('merlegelesatlag2', 'Apăsaţi Medie pentru a prelua media măsurătorilor de până acum.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('marmertelbtto', 'Greutatea brută a fost deja cântărită.|O cântăriţi din nou?') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('marmerteltara', 'Tara a fost deja cântărită.|O cântăriţi din nou?') MATCHING (KOD);
@@ -485,3 +485,20 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.szemet', 'Impurităţi') M
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.viz', 'Umiditate') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prtstat.lap', 'Pagina') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('keldname', 'KELD') MATCHING (KOD);
+
+-- Computed columns of the ticket list
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('tmerleg.mjegyid', 'Mérlegjegy') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('tmerleg.nettopm', 'Nettó+/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('tmerleg.tisztapm', 'Tiszta+/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('tmerleg.dbmegys', 'Mennyiség') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('tmerleg.mintaszam', 'Mintaszám') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('tmerleg.mjegyid', 'Ticket') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('tmerleg.nettopm', 'Net +/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('tmerleg.tisztapm', 'Clean +/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('tmerleg.dbmegys', 'Quantity') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('tmerleg.mintaszam', 'Sample no.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.mjegyid', 'Tichet') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.nettopm', 'Net +/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.tisztapm', 'Curat +/-') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.dbmegys', 'Cantitate') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.mintaszam', 'Nr. probă') MATCHING (KOD);
