@@ -1,6 +1,7 @@
 #include "common/cmdline.h"
 #include "common/dirs.h"
 #include "common/inifile.h"
+#include "common/stopsignal.h"
 #include "startup/builtinmsg.h"
 #include "startup/datamodule.h"
 #include "startup/errorlog.h"
@@ -11,6 +12,7 @@
 #include "startup/startdata.h"
 #include "startup/translate.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -36,6 +38,13 @@ int main(int argc, char** argv)
 
     // 1. The application object; exceptions that reach its event loop go to the error log.
     zorb::ZorbApplication app(argc, argv);
+    // Asked to stop by the system (SIGTERM, logout): close the windows and end in order, as
+    // the exit button does.
+    const auto stopInOrder = [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    };
+    zorb::InstallStopSignalHandler(stopInOrder);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     const QString programDir = zorb::ProgramDirectory();
     zorb::SetProgramLogDirectory(programDir);
@@ -81,6 +90,8 @@ int main(int argc, char** argv)
     zorb::SetHelpIndexPath(zorb::JoinPath(programDir, QStringLiteral("zorbhlp.ind")));
     zorb::SetScreenScale(startup->flags().scaleNumerator, startup->flags().scaleDenominator);
     zorb::SetPrintLogEnabled(startup->flags().printLog);
+    // Again, now that the database engine has set up handlers of its own.
+    zorb::InstallStopSignalHandler(stopInOrder);
     int rc = 1;
     {
         zorb::Tfmerlegmain w(*dm, *startup);

@@ -53,12 +53,12 @@ TEST(SingleInstance, SecondCopySaysEgyAndEndsBeforeOpeningADatabase)
 
     QProcess first;
     Prepare(first, temp1.path());
-    first.start(zorb, {QStringLiteral("-P:") + dir});
-    ASSERT_TRUE(first.waitForStarted());
-    // The first copy is past its lock once it has begun its start-up log.
     const QString firstLog = QDir(temp1.path()).filePath(QStringLiteral("zorb.log"));
     QFile::remove(firstLog);
-    ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo::exists(firstLog); }, 60000));
+    first.start(zorb, {QStringLiteral("-P:") + dir, QStringLiteral("-LOG")});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first copy is past its lock and its data start-up once the log says so.
+    ASSERT_TRUE(testutil::waitFor([&] { return testutil::readBytes(firstLog).contains("datamodule ok."); }, 120000));
 
     QProcess second;
     Prepare(second, temp2.path());
@@ -73,8 +73,11 @@ TEST(SingleInstance, SecondCopySaysEgyAndEndsBeforeOpeningADatabase)
     EXPECT_FALSE(err.contains(QStringLiteral("Adatbázis-hiba"))) << err.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    first.kill();
-    first.waitForFinished();
+    // Asked to stop by the system, the first copy closes its window and ends in order.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 } // namespace
