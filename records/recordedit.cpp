@@ -264,6 +264,7 @@ bool GenericRecordEdit(const QString& keyField, const QVariant& keyValue, TDatas
     QVariant newKey = keyValue;
     box.setSave([&](const TInfoBox& b) {
         FieldList fields;
+        QList<int> nullFields; // empty numbers go in as NULL, not as an empty text
         QString typedKey;
         for (int i = 0; i < b.lineCount(); ++i) {
             const InfoLine& l = b.line(i);
@@ -272,22 +273,22 @@ bool GenericRecordEdit(const QString& keyField, const QVariant& keyValue, TDatas
                 v = v.trimmed().toUpper();
                 typedKey = v;
             }
-            // An empty number is no number: it goes in as NULL.
-            const bool number = l.kind == InfoKind::Real || l.kind == InfoKind::Integer;
-            fields.add(l.field, number && v.isEmpty() ? QVariant() : QVariant(v));
+            if ((l.kind == InfoKind::Real || l.kind == InfoKind::Integer) && v.isEmpty())
+                nullFields << fields.count();
+            fields.add(l.field, v);
         }
         if (isNew && keyIsText && typedKey.isEmpty())
             throw fb::FbError(Translate(QStringLiteral("rec.emptykey"), QStringLiteral("A kulcs (%s) nem lehet üres."))
                                   .replace(QStringLiteral("%s"), ds.field(ds.fieldIndex(keyField)).title));
+        SqlCommand cmd = isNew ? BuildStatement(SqlKind::Insert, table, fields, QStringLiteral("RETURNING ") + keyField)
+                               : BuildStatement(SqlKind::Update, table, fields,
+                                                QStringLiteral("WHERE ") + keyField + QStringLiteral(" = ?"), {keyValue});
+        for (int i : nullFields)
+            cmd.params[i] = QVariant();
         if (isNew) {
-            const SqlCommand cmd = BuildStatement(SqlKind::Insert, table, fields,
-                                                  QStringLiteral("RETURNING ") + keyField);
             const qint64 id = RunStatement(db, cmd, keyIsText ? QString() : keyField, true);
             newKey = keyIsText ? QVariant(typedKey) : QVariant(id);
         } else {
-            const SqlCommand cmd = BuildStatement(SqlKind::Update, table, fields,
-                                                  QStringLiteral("WHERE ") + keyField + QStringLiteral(" = ?"),
-                                                  {keyValue});
             RunStatement(db, cmd, QString(), true);
         }
         saved = true;

@@ -1,0 +1,165 @@
+#pragma once
+
+// A throwaway weighing database built from the real schema (startup/sql/merleg.sql) with
+// the message and master-window translations, on the embedded engine, and the master data
+// of the run over it. Windows opened modally are driven with OnModal.
+
+#include "platform/fbtestdb.h"
+#include "records/masterdata.h"
+#include "startup/errorlog.h"
+#include "startup/language.h"
+#include "startup/params.h"
+#include "startup/sqlkit.h"
+#include "startup/translate.h"
+#include "startup/upgrade.h"
+#include "support/testutil.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace rectest {
+
+inline QString SourceFile(const QString& relative)
+{
+    QFile f(QStringLiteral(ZORB_TEST_FIXTURES "/../") + relative);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+inline void RunSqlSource(zorb::fb::Database& db, const QString& relative)
+{
+    const QString text = SourceFile(relative);
+    ASSERT_FALSE(text.isEmpty()) << relative.toStdString();
+    for (const QString& st : zorb::SplitSqlSource(text))
+        db.executeImmediate(st);
+}
+
+// Runs f once on the first visible modal window of type T other than skip (polled from the
+// event loop, so it runs while exec() of that window waits).
+inline QList<QPointer<QTimer>>& ModalWatchers()
+{
+    static QList<QPointer<QTimer>> watchers;
+    return watchers;
+}
+
+// Stops the watchers that never fired (called after every test).
+inline void StopModalWatchers()
+{
+    for (const QPointer<QTimer>& t : ModalWatchers())
+        delete t.data();
+    ModalWatchers().clear();
+}
+
+template <typename T>
+void OnModal(std::function<void(T*)> f, QWidget* skip = nullptr)
+{
+    auto* timer = new QTimer;
+    ModalWatchers() << timer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f, skip] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || w == skip || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        f(w);
+    });
+    timer->start();
+}
+
+class RecordDbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = std::make_unique<fbtest::TempDatabase>(fbtest::Target::Embedded);
+        tmp->create(conn.db());
+        RunSqlSource(conn.db(), QStringLiteral("startup/sql/merleg.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang-records.sql"));
+        zorb::SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
+        zorb::SetCurrentLanguageStore(&language);
+        zorb::SetProgramLogDirectory(tmp->dir());
+        md = std::make_unique<zorb::MasterData>(conn, &params);
+    }
+
+    void TearDown() override
+    {
+        StopModalWatchers();
+        md.reset();
+        zorb::SetCurrentLanguageStore(nullptr);
+    }
+
+    // Re-creates the master data (after options changed).
+    void Recreate()
+    {
+        md.reset();
+        md = std::make_unique<zorb::MasterData>(conn, &params);
+    }
+
+    qint64 Exec(const QString& sql, const QVariantList& values = {})
+    {
+        zorb::fb::Statement st(conn.transaction());
+        st.prepare(sql);
+        st.bindAll(values);
+        st.execute();
+        const qint64 id = st.hasRow() ? st.value(0).toLongLong() : 0;
+        st.close();
+        conn.transaction().commit();
+        return id;
+    }
+
+    // The first row's columns of a query.
+    QVariantList Row(const QString& sql, const QVariantList& values = {})
+    {
+        zorb::fb::Statement st(conn.transaction());
+        st.prepare(sql);
+        st.bindAll(values);
+        st.execute();
+        QVariantList row;
+        if (st.next())
+            for (int i = 0; i < st.columnCount(); ++i)
+                row << st.value(i);
+        st.close();
+        conn.transaction().commit();
+        return row;
+    }
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        const QVariantList r = Row(sql, values);
+        return r.isEmpty() ? QVariant() : r.first();
+    }
+
+    qint64 Partner(const QString& name, const QVariant& aktiv = 1)
+    {
+        return Exec(QStringLiteral("INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES (?, ?) RETURNING PARTNERID"),
+                    {name, aktiv});
+    }
+    qint64 Mnem(const QString& shortName, const QString& longName, const QVariant& aktiv = 1)
+    {
+        return Exec(QStringLiteral("INSERT INTO TMNEM (ROVIDNEV, HOSSZUNEV, TIPUS, AKTIV) VALUES (?, ?, 'B', ?) "
+                                   "RETURNING MNEMID"),
+                    {shortName, longName, aktiv});
+    }
+    void Country(const QString& table, const QString& code, const QString& name)
+    {
+        Exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (KOD, NEV, AKTIV) VALUES (?, ?, 1)"), {code, name});
+    }
+
+    std::unique_ptr<fbtest::TempDatabase> tmp;
+    zorb::SqlConnection conn;
+    zorb::LanguageStore language;
+    zorb::ParamStore params;
+    std::unique_ptr<zorb::MasterData> md;
+};
+
+} // namespace rectest
