@@ -471,6 +471,7 @@ TFGk::TFGk(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog(md, key, 
     epartnerdel = SmallButton(this, "epartnerdel", QStringLiteral("-"));
     efuvar = NewRecEdit(this, "efuvar", 0);
     efuvar->setReadOnly(true);
+    efuvar->setMinimumWidth(300);
     efuvarbtn = SmallButton(this, "efuvarbtn", QStringLiteral("+"));
     efuvardel = SmallButton(this, "efuvardel", QStringLiteral("-"));
     etara = NewRecEdit(this, "etara", 0);
