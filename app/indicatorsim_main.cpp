@@ -10,6 +10,7 @@
 // scalelink/indicatorsim.h; the default script holds 15200 kg, stable.
 
 #include "common/cmdline.h"
+#include "common/stopsignal.h"
 #include "common/codepage.h"
 #include "platform/qtserialport.h"
 #include "scalelink/indicatorsim.h"
@@ -19,18 +20,9 @@
 #include <QFile>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void onSignal(int)
-{
-    g_interrupted = true;
-}
 
 void printLine(FILE* f, const QString& line)
 {
@@ -97,14 +89,7 @@ int main(int argc, char** argv)
             printLine(stdout, QStringLiteral("sent ") + zorb::SerialLogger::EscapeForLog(frame));
         });
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    QTimer interrupt;
-    QObject::connect(&interrupt, &QTimer::timeout, &app, [&] {
-        if (g_interrupted)
-            app.quit();
-    });
-    interrupt.start(100);
+    zorb::InstallStopSignalHandler([] { QCoreApplication::quit(); });
     const double seconds = options.value(QStringLiteral("SECONDS")).toDouble();
     if (seconds > 0)
         QTimer::singleShot(static_cast<int>(seconds * 1000.0), &app, &QCoreApplication::quit);

@@ -8,24 +8,16 @@
 // serial log is written to dir/zorb-serial.log at the end.
 
 #include "common/cmdline.h"
+#include "common/stopsignal.h"
 #include "scalelink/scalemonitor.h"
 #include "scalelink/tserial.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void onSignal(int)
-{
-    g_interrupted = true;
-}
 
 void printLine(FILE* f, const QString& line)
 {
@@ -75,14 +67,7 @@ int main(int argc, char** argv)
         app.quit();
     });
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    QTimer interrupt;
-    QObject::connect(&interrupt, &QTimer::timeout, &monitor, [&] {
-        if (g_interrupted)
-            monitor.stop();
-    });
-    interrupt.start(100);
+    zorb::InstallStopSignalHandler([&monitor] { monitor.stop(); });
 
     printLine(stdout, QStringLiteral("zorbscale: %1 on %2 (%3), %4")
                           .arg(zorb::IndicatorTypeWord(link.indicatorType()), link.port().portName(),

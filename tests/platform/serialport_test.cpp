@@ -1,7 +1,7 @@
 #include "platform/fakeserialport.h"
 #include "platform/qtserialport.h"
 #include "platform/serialport.h"
-#include "serialpty.h"
+#include "support/ptypair.h"
 
 #include "common/inifile.h"
 

@@ -1,7 +1,7 @@
 // The link end to end: real bytes through a socat pseudo-terminal pair into Tserial.
 
 #include "linkfixtures.h"
-#include "platform/serialpty.h"
+#include "support/ptypair.h"
 
 #include "common/codepage.h"
 #include "common/inifile.h"

@@ -1,7 +1,7 @@
 #include "scalelink/measure.h"
 
 #include "common/inifile.h"
-#include "scalelink/simulator_pty.h"
+#include "support/ptypair.h"
 #include "scalelink/tserial.h"
 #include "support/testutil.h"
 #include "widgets/custommessage.h"
@@ -50,9 +50,9 @@ public:
 // interval: only the frames the test sends come in, one sample each.
 struct LinkOnPty
 {
-    testpty::PtyPair pair;
+    serialpty::Pair pair;
     Tserial link;
-    std::unique_ptr<testpty::RawEnd> indicator;
+    std::unique_ptr<serialpty::FarEnd> indicator;
 
     explicit LinkOnPty(int stableWaitMs, const QString& type = QStringLiteral("EMX"))
         : link(LinkTimings{stableWaitMs, 20, 100})
@@ -66,7 +66,7 @@ struct LinkOnPty
     {
         if (!pair.ready() || !link.OpenLink())
             return false;
-        indicator = std::make_unique<testpty::RawEnd>(pair.b());
+        indicator = std::make_unique<serialpty::FarEnd>(pair.b());
         return indicator->isOpen();
     }
     void send(const char* frame) { indicator->write(QByteArray(frame) + "\r\n"); }
@@ -255,14 +255,14 @@ TEST(Measure, SilentScaleGivesNoStaleWeight)
     // longer valid. Giving up must not hand over the old 800 kg, and the average of a
     // silent scale is 0.
     for (const Action action : {Action::Escape, Action::Button2}) {
-        testpty::PtyPair pair;
+        serialpty::Pair pair;
         ASSERT_TRUE(pair.ready());
         Tserial link(LinkTimings{50, 20, 100});
         IniFile ini;
         ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=0\ntime=100\nerrcon=1\ncom=%1\n").arg(pair.a()));
         link.ReadConfig(ini);
         ASSERT_TRUE(link.OpenLink());
-        testpty::RawEnd indicator(pair.b());
+        serialpty::FarEnd indicator(pair.b());
         indicator.write("AX/B=800S\r\n");
         ASSERT_TRUE(testutil::waitFor([&] { return link.valid() && link.weight() == 800; }, 10000));
         ASSERT_TRUE(testutil::waitFor([&] { return !link.valid(); }, 10000));

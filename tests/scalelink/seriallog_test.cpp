@@ -1,4 +1,4 @@
-#include "platform/serialpty.h"
+#include "support/ptypair.h"
 
 #include "common/codepage.h"
 #include "common/inifile.h"

@@ -2,7 +2,7 @@
 
 #include "common/inifile.h"
 #include "platform/serialport.h"
-#include "scalelink/simulator_pty.h"
+#include "support/ptypair.h"
 #include "scalelink/tserial.h"
 #include "support/testutil.h"
 
@@ -196,9 +196,9 @@ namespace {
 
 struct SimulatorOnPty
 {
-    testpty::PtyPair pair;
+    serialpty::Pair pair;
     TScaleSimulator sim;
-    std::unique_ptr<testpty::RawEnd> asker;
+    std::unique_ptr<serialpty::FarEnd> asker;
     SimulatorWeight weight;
     QDateTime now = kNow;
     qint64 ms = 1000;
@@ -221,7 +221,7 @@ struct SimulatorOnPty
         ini.setText(QStringLiteral("[merlsim]\nmerlsim=1\npar=9600,N,8,1\ncom=") + pair.a() + "\n" + extraKeys);
         if (!sim.Setup(ini))
             return false;
-        asker = std::make_unique<testpty::RawEnd>(pair.b());
+        asker = std::make_unique<serialpty::FarEnd>(pair.b());
         return asker->isOpen();
     }
     // Sends the question after a pause and waits for the n-th line end of the answers.
@@ -315,8 +315,8 @@ TEST(SimulatorPort, InactiveOrMissingPortStaysSilent)
 TEST(SimulatorPort, AnotherLinkReadsTheWeightAsEmx)
 {
     // indicator --pair 1--> link --simulator--pair 2--> second program's link (EMX, polled)
-    testpty::PtyPair toIndicator;
-    testpty::PtyPair toOther;
+    serialpty::Pair toIndicator;
+    serialpty::Pair toOther;
     ASSERT_TRUE(toIndicator.ready() && toOther.ready());
     QTemporaryDir logDir;
 
@@ -327,7 +327,7 @@ TEST(SimulatorPort, AnotherLinkReadsTheWeightAsEmx)
     link.setLogDirectory(logDir.path());
     ASSERT_TRUE(link.OpenLink());
     link.SerialLog(1);
-    testpty::RawEnd indicator(toIndicator.b());
+    serialpty::FarEnd indicator(toIndicator.b());
     ASSERT_TRUE(indicator.isOpen());
 
     TScaleSimulator sim;

@@ -1,7 +1,7 @@
 // The service tools: the indicator player's scripts and frames, and zorbscale reading
 // indicatorsim over a socat pair for every indicator type.
 
-#include "platform/serialpty.h"
+#include "support/ptypair.h"
 
 #include "common/inifile.h"
 #include "scalelink/framedecoder.h"

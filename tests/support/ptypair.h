@@ -65,6 +65,12 @@ public:
         m_port.waitForBytesWritten(2000);
     }
     QByteArray received() const { return m_received; }
+    void clear() { m_received.clear(); }
+    // Waits until the received bytes hold text count times.
+    bool waitForCount(const QByteArray& text, int count = 1, int timeoutMs = 5000)
+    {
+        return testutil::waitFor([&] { return m_received.count(text) >= count; }, timeoutMs);
+    }
     QByteArray take()
     {
         QByteArray out;
