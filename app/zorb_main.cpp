@@ -11,6 +11,12 @@
 #include "startup/singleinstance.h"
 #include "startup/startdata.h"
 #include "startup/translate.h"
+#include "records/masterdata.h"
+#include "scalelink/mainlink.h"
+#include "scalelink/measure.h"
+#include "scalelink/simulator.h"
+#include "scalelink/tserial.h"
+#include "tickets/deffields.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -92,9 +98,20 @@ int main(int argc, char** argv)
     zorb::SetPrintLogEnabled(startup->flags().printLog);
     // Again, now that the database engine has set up handlers of its own.
     zorb::InstallStopSignalHandler(stopInOrder);
+    // The scale link lives from here to the end; the master datasets with their filters and
+    // captions, and the definable ticket fields, are read once for the run.
+    zorb::Tserial link(zorb::LinkTimingsFromParams(*dm->params()));
+    zorb::TScaleSimulator simulator;
+    auto masterData = std::make_unique<zorb::MasterData>(dm->weighingDb(), dm->params());
+    masterData->setFields(zorb::LoadMezodefs(dm->weighingDb()));
+    masterData->setLanguageCode(startup->configuredLanguage());
     int rc = 1;
     {
         zorb::Tfmerlegmain w(*dm, *startup);
+        zorb::AttachScaleLink(w, link, simulator, dm->config());
+        zorb::Measurement measurement(link, &w);
+        measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
+        masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
         if (w.Create()) {
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 w.setGeometry(screen->availableGeometry());
@@ -102,6 +119,7 @@ int main(int argc, char** argv)
             rc = app.exec();
         }
     }
+    masterData.reset(); // before the data module and its connections
     zorb::SetCurrentLanguageStore(nullptr);
     startup.reset();
     dm.reset();

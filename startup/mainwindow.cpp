@@ -534,12 +534,17 @@ void Tfmerlegmain::addHomeButton(QPushButton* button)
 
 void Tfmerlegmain::addRightButton(const QString& name, QPushButton* button)
 {
+    addRightWidget(name, button);
+}
+
+void Tfmerlegmain::addRightWidget(const QString& name, QWidget* widget)
+{
     QWidget* p = m_rightPages.value(name);
     if (!p)
         return;
     auto* layout = static_cast<QVBoxLayout*>(p->layout());
-    button->setParent(p);
-    layout->insertWidget(layout->count() - 1, button); // above the closing stretch
+    widget->setParent(p);
+    layout->insertWidget(layout->count() - 1, widget); // above the closing stretch
 }
 
 // --- language and texts ----------------------------------------------------------------------

@@ -84,6 +84,8 @@ public:
     void addHomeButton(QPushButton* button);
     // A button of a right-hand notebook page, below those already there.
     void addRightButton(const QString& page, QPushButton* button);
+    // Any widget (the weight display ...) of a right-hand notebook page, below the others.
+    void addRightWidget(const QString& page, QWidget* widget);
 
     // --- language, texts ---------------------------------------------------------------
     // Language buttons: code from the button's name; refills the store and retranslates.
