@@ -5,6 +5,7 @@
 // of the run over it. Windows opened modally are driven with OnModal.
 
 #include "platform/fbtestdb.h"
+#include "support/sqlsource.h"
 #include "records/masterdata.h"
 #include "startup/errorlog.h"
 #include "startup/language.h"
@@ -27,21 +28,7 @@
 
 namespace rectest {
 
-inline QString SourceFile(const QString& relative)
-{
-    QFile f(QStringLiteral(ZORB_TEST_FIXTURES "/../") + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-
-inline void RunSqlSource(zorb::fb::Database& db, const QString& relative)
-{
-    const QString text = SourceFile(relative);
-    ASSERT_FALSE(text.isEmpty()) << relative.toStdString();
-    for (const QString& st : zorb::SplitSqlSource(text))
-        db.executeImmediate(st);
-}
+using testutil::RunSqlSource;
 
 // Runs f once on the first visible modal window of type T other than skip (polled from the
 // event loop, so it runs while exec() of that window waits).

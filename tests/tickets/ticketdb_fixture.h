@@ -5,6 +5,7 @@
 // test server. Rows are inserted with bound values.
 
 #include "platform/fbtestdb.h"
+#include "support/sqlsource.h"
 #include "startup/language.h"
 #include "startup/sqlkit.h"
 #include "startup/upgrade.h"
@@ -18,23 +19,7 @@
 
 namespace tickettest {
 
-inline QString SourceFile(const QString& relative)
-{
-    QFile f(QStringLiteral(ZORB_TEST_FIXTURES "/../") + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-
-// Runs the statements of an SQL source file; only those that contain filter when given.
-inline void RunSqlSource(zorb::fb::Database& db, const QString& relative, const QString& filter = {})
-{
-    const QString text = SourceFile(relative);
-    ASSERT_FALSE(text.isEmpty()) << relative.toStdString();
-    for (const QString& st : zorb::SplitSqlSource(text))
-        if (filter.isEmpty() || st.contains(filter))
-            db.executeImmediate(st);
-}
+using testutil::RunSqlSource;
 
 class TicketDbTest : public ::testing::TestWithParam<fbtest::Target>
 {
