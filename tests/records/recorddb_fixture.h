@@ -93,17 +93,7 @@ protected:
         md = std::make_unique<zorb::MasterData>(conn, &params);
     }
 
-    qint64 Exec(const QString& sql, const QVariantList& values = {})
-    {
-        zorb::fb::Statement st(conn.transaction());
-        st.prepare(sql);
-        st.bindAll(values);
-        st.execute();
-        const qint64 id = st.hasRow() ? st.value(0).toLongLong() : 0;
-        st.close();
-        conn.transaction().commit();
-        return id;
-    }
+    qint64 Exec(const QString& sql, const QVariantList& values = {}) { return testutil::ExecSql(conn, sql, values); }
 
     // The first row's columns of a query.
     QVariantList Row(const QString& sql, const QVariantList& values = {})

@@ -3,6 +3,7 @@
 // The schema and seed SQL of the source tree, run statement by statement on a test database.
 
 #include "platform/fbdatabase.h"
+#include "startup/sqlkit.h"
 #include "startup/upgrade.h"
 
 #include <QFile>
@@ -28,6 +29,20 @@ inline void RunSqlSource(zorb::fb::Database& db, const QString& relative, const 
     for (const QString& st : zorb::SplitSqlSource(text))
         if (filter.isEmpty() || st.contains(filter))
             db.executeImmediate(st);
+}
+
+// Runs sql with the values bound in the connection's transaction and commits; returns the
+// first column of a RETURNING row (0 without one).
+inline qint64 ExecSql(zorb::SqlConnection& conn, const QString& sql, const QVariantList& values = {})
+{
+    zorb::fb::Statement st(conn.transaction());
+    st.prepare(sql);
+    st.bindAll(values);
+    st.execute();
+    const qint64 id = st.hasRow() ? st.value(0).toLongLong() : 0;
+    st.close();
+    conn.transaction().commit();
+    return id;
 }
 
 } // namespace testutil

@@ -37,17 +37,7 @@ protected:
     }
 
     // Runs sql with the values bound; returns the RETURNING column (0 without one).
-    qint64 Exec(const QString& sql, const QVariantList& values = {})
-    {
-        zorb::fb::Statement st(conn.transaction());
-        st.prepare(sql);
-        st.bindAll(values);
-        st.execute();
-        const qint64 id = st.hasRow() ? st.value(0).toLongLong() : 0;
-        st.close();
-        conn.transaction().commit();
-        return id;
-    }
+    qint64 Exec(const QString& sql, const QVariantList& values = {}) { return testutil::ExecSql(conn, sql, values); }
 
     QVariant Value(const QString& sql, const QVariantList& values = {})
     {
