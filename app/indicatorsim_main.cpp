@@ -22,23 +22,14 @@
 
 #include <cstdio>
 
-namespace {
-
-void printLine(FILE* f, const QString& line)
-{
-    std::fputs(line.toLocal8Bit().constData(), f);
-    std::fputc('\n', f);
-    std::fflush(f);
-}
-
-} // namespace
+using zorb::PrintLine;
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     if (options.has(QStringLiteral("HELP")) || options.has(QStringLiteral("?"))) {
-        printLine(stdout, QStringLiteral(
+        PrintLine(stdout, QStringLiteral(
             "indicatorsim -COM=port [-TYPE=t] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A] [-INI=file]\n"
             "             [-SECTION=merleg] [-SCRIPT=\"hold 15200\"] [-SCRIPTFILE=f] [-PERIOD=ms]\n"
             "             [-SECONDS=s] [-VERBOSE]\n"
@@ -50,12 +41,12 @@ int main(int argc, char** argv)
     QString section;
     QString error;
     if (!zorb::MonitorIni(options, ini, section, &error)) {
-        printLine(stderr, error);
+        PrintLine(stderr, error);
         return 2;
     }
     const zorb::LinkConfig config = zorb::ReadLinkConfig(ini, section);
     if (config.indicatorType == zorb::IndicatorType::Simulated || config.indicatorType == zorb::IndicatorType::Nincs) {
-        printLine(stderr, QStringLiteral("indicator type %1 has no frames to play").arg(config.typeWord));
+        PrintLine(stderr, QStringLiteral("indicator type %1 has no frames to play").arg(config.typeWord));
         return 2;
     }
 
@@ -63,7 +54,7 @@ int main(int argc, char** argv)
     if (options.has(QStringLiteral("SCRIPTFILE"))) {
         QFile f(options.value(QStringLiteral("SCRIPTFILE")));
         if (!f.open(QIODevice::ReadOnly)) {
-            printLine(stderr, QStringLiteral("cannot read %1").arg(f.fileName()));
+            PrintLine(stderr, QStringLiteral("cannot read %1").arg(f.fileName()));
             return 2;
         }
         scriptText = zorb::FromCp1250(f.readAll());
@@ -72,21 +63,21 @@ int main(int argc, char** argv)
     }
     zorb::WeightScript script;
     if (!script.parse(scriptText, &error)) {
-        printLine(stderr, error);
+        PrintLine(stderr, error);
         return 2;
     }
 
     zorb::QtSerialPort port;
     port.setSettings(config.port);
     if (!port.open()) {
-        printLine(stderr, QStringLiteral("cannot open %1: %2").arg(config.port.portName, port.errorText()));
+        PrintLine(stderr, QStringLiteral("cannot open %1: %2").arg(config.port.portName, port.errorText()));
         return 3;
     }
     const int period = options.has(QStringLiteral("PERIOD")) ? options.value(QStringLiteral("PERIOD")).toInt() : 200;
     zorb::IndicatorPlayer player(port, config, script, period);
     if (options.has(QStringLiteral("VERBOSE")))
         QObject::connect(&player, &zorb::IndicatorPlayer::frameSent, [](const QString& frame) {
-            printLine(stdout, QStringLiteral("sent ") + zorb::SerialLogger::EscapeForLog(frame));
+            PrintLine(stdout, QStringLiteral("sent ") + zorb::SerialLogger::EscapeForLog(frame));
         });
 
     zorb::InstallStopSignalHandler([] { QCoreApplication::quit(); });
@@ -94,7 +85,7 @@ int main(int argc, char** argv)
     if (seconds > 0)
         QTimer::singleShot(static_cast<int>(seconds * 1000.0), &app, &QCoreApplication::quit);
 
-    printLine(stdout, QStringLiteral("indicatorsim: %1 on %2 (%3), %4")
+    PrintLine(stdout, QStringLiteral("indicatorsim: %1 on %2 (%3), %4")
                           .arg(config.typeWord, config.port.portName, zorb::PortSettingsText(config.port),
                                player.pollsAnswered() ? QStringLiteral("answering polls")
                                                       : QStringLiteral("streaming")));

@@ -17,23 +17,14 @@
 
 #include <cstdio>
 
-namespace {
-
-void printLine(FILE* f, const QString& line)
-{
-    std::fputs(line.toLocal8Bit().constData(), f);
-    std::fputc('\n', f);
-    std::fflush(f);
-}
-
-} // namespace
+using zorb::PrintLine;
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     if (options.has(QStringLiteral("HELP")) || options.has(QStringLiteral("?"))) {
-        printLine(stdout, QStringLiteral(
+        PrintLine(stdout, QStringLiteral(
             "zorbscale [-INI=file] [-SECTION=merleg] [-TYPE=t] [-COM=port] [-PAR=9600,N,8,1] [-AUTO=1]\n"
             "          [-TIME=ms] [-ERRCON=n] [-MERLEGID=A] [-FRAMES=n] [-SECONDS=s] [-LOG=dir]"));
         return 0;
@@ -43,7 +34,7 @@ int main(int argc, char** argv)
     QString section;
     QString error;
     if (!zorb::MonitorIni(options, ini, section, &error)) {
-        printLine(stderr, error);
+        PrintLine(stderr, error);
         return 2;
     }
 
@@ -52,13 +43,13 @@ int main(int argc, char** argv)
     bool portError = false;
     link.setMessageHandler([&](const QString& text) {
         portError = true;
-        printLine(stderr, text);
+        PrintLine(stderr, text);
     });
     const bool logging = options.has(QStringLiteral("LOG"));
     if (logging)
         link.setLogDirectory(options.value(QStringLiteral("LOG")));
 
-    zorb::ScaleMonitor monitor(link, [](const QString& line) { printLine(stdout, line); });
+    zorb::ScaleMonitor monitor(link, [](const QString& line) { PrintLine(stdout, line); });
     monitor.setLimits(options.value(QStringLiteral("FRAMES")).toInt(),
                       options.value(QStringLiteral("SECONDS")).toDouble());
     QObject::connect(&monitor, &zorb::ScaleMonitor::finished, &app, [&] {
@@ -69,12 +60,12 @@ int main(int argc, char** argv)
 
     zorb::InstallStopSignalHandler([&monitor] { monitor.stop(); });
 
-    printLine(stdout, QStringLiteral("zorbscale: %1 on %2 (%3), %4")
+    PrintLine(stdout, QStringLiteral("zorbscale: %1 on %2 (%3), %4")
                           .arg(zorb::IndicatorTypeWord(link.indicatorType()), link.port().portName(),
                                zorb::PortSettingsText(link.port().settings()),
                                link.streaming() ? QStringLiteral("streaming") : QStringLiteral("polled")));
     if (link.indicatorType() == zorb::IndicatorType::Nincs) {
-        printLine(stderr, QStringLiteral("indicator type NINCS: no scale"));
+        PrintLine(stderr, QStringLiteral("indicator type NINCS: no scale"));
         return 1;
     }
     const bool opened = monitor.start();
@@ -84,6 +75,6 @@ int main(int argc, char** argv)
     if (logging)
         link.SerialLog(1);
     if (options.value(QStringLiteral("FRAMES")).toInt() <= 0 && options.value(QStringLiteral("SECONDS")).toDouble() <= 0)
-        printLine(stdout, QStringLiteral("Ctrl+C ends"));
+        PrintLine(stdout, QStringLiteral("Ctrl+C ends"));
     return app.exec();
 }

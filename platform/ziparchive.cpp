@@ -167,6 +167,26 @@ ZipWriter::~ZipWriter()
     discard();
 }
 
+namespace {
+// Opens the archive at path through our file source; nullptr and the reason on failure.
+zip_t* OpenArchive(const QString& path, int flags, QString& errorText)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = nullptr;
+    zip_source_t* src = ArchiveFileSource(path, &error);
+    if (src)
+        za = zip_open_from_source(src, flags, &error);
+    if (!za) {
+        errorText = ErrorText(&error);
+        if (src)
+            zip_source_free(src);
+    }
+    zip_error_fini(&error);
+    return za;
+}
+} // namespace
+
 bool ZipWriter::create(const QString& path)
 {
     discard();
@@ -175,17 +195,7 @@ bool ZipWriter::create(const QString& path)
     d->failedFile.clear();
     d->written = 0;
     d->hasComment = false;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = ArchiveFileSource(path, &error);
-    if (src)
-        d->za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!d->za) {
-        d->error = ErrorText(&error);
-        if (src)
-            zip_source_free(src);
-    }
-    zip_error_fini(&error);
+    d->za = OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, d->error);
     return d->za != nullptr;
 }
 
@@ -311,17 +321,7 @@ bool ZipReader::open(const QString& path)
         d->error = ErrorText(ZIP_ER_NOENT);
         return false;
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = ArchiveFileSource(path, &error);
-    if (src)
-        d->za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!d->za) {
-        d->error = ErrorText(&error);
-        if (src)
-            zip_source_free(src);
-    }
-    zip_error_fini(&error);
+    d->za = OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, d->error);
     return d->za != nullptr;
 }
 

@@ -12,9 +12,18 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace zorb {
+
+// One line of a service tool's output, written and flushed at once.
+inline void PrintLine(FILE* f, const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
 
 // The link section to use: the ini file of option INI (section SECTION, "merleg" by
 // default) with options TYPE, COM, PAR, AUTO, TIME, ERRCON, MERLEGID overriding its keys.
