@@ -7,14 +7,14 @@
 //
 // Streaming types (AUTO 1 or 2) send a frame every PERIOD ms (200 by default); polled
 // types (AUTO 0) answer each poll. The script language is described in
-// scalelink/indicatorsim.h; the default script holds 15200 kg, stable.
+// tools/indicatorsim.h; the default script holds 15200 kg, stable.
 
 #include "common/cmdline.h"
 #include "common/stopsignal.h"
 #include "common/codepage.h"
 #include "platform/qtserialport.h"
-#include "scalelink/indicatorsim.h"
-#include "scalelink/scalemonitor.h"
+#include "tools/indicatorsim.h"
+#include "tools/scalemonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>

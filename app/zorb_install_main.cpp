@@ -2,7 +2,7 @@
 // executables are taken from beside the installer, the installation data from its data
 // folder; then "zorb -SETUP -P:DIR" builds the databases.
 
-#include "startup/installer.h"
+#include "tools/installer.h"
 
 #include <QCoreApplication>
 #include <QDir>

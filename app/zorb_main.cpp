@@ -2,20 +2,23 @@
 #include "common/dirs.h"
 #include "common/inifile.h"
 #include "common/stopsignal.h"
-#include "startup/builtinmsg.h"
-#include "startup/datamodule.h"
-#include "startup/errorlog.h"
-#include "startup/help.h"
-#include "startup/mainwindow.h"
-#include "startup/screenscale.h"
-#include "startup/singleinstance.h"
-#include "startup/startdata.h"
-#include "startup/translate.h"
+#include "core/builtinmsg.h"
+#include "core/datamodule.h"
+#include "core/errorlog.h"
+#include "ui/startupmessage.h"
+#include "ui/zorbapplication.h"
+#include "ui/help.h"
+#include "shell/mainwindow.h"
+#include "ui/screenscale.h"
+#include "core/singleinstance.h"
+#include "core/startdata.h"
+#include "ui/translate.h"
 #include "records/masterdata.h"
-#include "scalelink/mainlink.h"
-#include "scalelink/measure.h"
-#include "scalelink/simulator.h"
-#include "scalelink/tserial.h"
+#include "app/mainlink.h"
+#include "scale/measure.h"
+#include "weighing/measuredialog.h"
+#include "scale/simulator.h"
+#include "scale/tserial.h"
 #include "tickets/deffields.h"
 
 #include <QApplication>
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
 
     // 1. The application object; exceptions that reach its event loop go to the error log.
     zorb::ZorbApplication app(argc, argv);
+    zorb::InstallStartupMessageBoxes();
     // Asked to stop by the system (SIGTERM, logout): close the windows and end in order, as
     // the exit button does.
     const auto stopInOrder = [] {
@@ -109,7 +113,8 @@ int main(int argc, char** argv)
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
-        zorb::Measurement measurement(link, &w);
+        zorb::TMeasureDialog measureDialog(&w);
+        zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
         if (w.Create()) {

@@ -1,6 +1,6 @@
 // zorbdat: service and build tool for keyed data files; "zorbdat help" shows the usage.
 
-#include "startup/datafiletool.h"
+#include "tools/datafiletool.h"
 
 #include <QCoreApplication>
 #include <QFile>

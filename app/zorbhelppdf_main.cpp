@@ -1,7 +1,7 @@
 // Build tool: the user manual PDF of a language from its help pages.
 //   zorbhelppdf <pages.txt> <manual.pdf>
 
-#include "startup/helpmanual.h"
+#include "tools/helpmanual.h"
 
 #include <QGuiApplication>
 

@@ -9,8 +9,8 @@
 
 #include "common/cmdline.h"
 #include "common/stopsignal.h"
-#include "scalelink/scalemonitor.h"
-#include "scalelink/tserial.h"
+#include "tools/scalemonitor.h"
+#include "scale/tserial.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // one statement per line; "@DBVER@" becomes the short version text of this build.
 
 #include "common/version.h"
-#include "startup/upgrade.h"
+#include "core/upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "keldrules.h"
+#include "backup/keldrules.h"
 
 #include "common/text.h"
 

@@ -1,4 +1,4 @@
-#include "keldtask.h"
+#include "backup/keldtask.h"
 
 #include "common/dirs.h"
 #include "common/text.h"

@@ -1,4 +1,4 @@
-#include "keldwindow.h"
+#include "backup/keldwindow.h"
 
 #include "common/dirs.h"
 #include "widgets/gradientprogressbar.h"

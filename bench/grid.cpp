@@ -5,7 +5,7 @@
 
 #include "platform/dataset.h"
 #include "platform/fbdatabase.h"
-#include "startup/upgrade.h"
+#include "core/upgrade.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     fb::Database db;
     db.create(QDir(dir.path()).filePath(QStringLiteral("grid.fdb")));
-    QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../startup/sql/merleg.sql")));
+    QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../core/sql/merleg.sql")));
     if (!schema.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "schema not found\n");
         return 1;

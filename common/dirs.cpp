@@ -1,4 +1,4 @@
-#include "dirs.h"
+#include "common/dirs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "stopsignal.h"
+#include "common/stopsignal.h"
 
 #include <QCoreApplication>
 #include <QObject>

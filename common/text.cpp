@@ -1,6 +1,6 @@
-#include "text.h"
+#include "common/text.h"
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QStringList>
 #include <cmath>

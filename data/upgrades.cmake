@@ -1,9 +1,10 @@
-# Upgrade scripts of the installation: the schema and seed SQL of startup/sql encoded by
+# Upgrade scripts of the installation: the schema and seed SQL of core/sql encoded by
 # zorbup, so that a new database gets its schema the same way as every upgrade.
 # The order of the sources is the order of the script lines; later changes are appended.
-set(_zorb_sql ${PROJECT_SOURCE_DIR}/startup/sql)
+set(_zorb_sql ${PROJECT_SOURCE_DIR}/core/sql)
 set(_zorb_up_zorb ${_zorb_sql}/zorb.sql ${_zorb_sql}/zorb-params.sql ${_zorb_sql}/zorb-lang.sql
-    ${_zorb_sql}/zorb-lang-windows.sql ${_zorb_sql}/zorb-lang-records.sql)
+    ${_zorb_sql}/zorb-lang-windows.sql ${_zorb_sql}/zorb-lang-records.sql
+    ${_zorb_sql}/zorb-lang-messages.sql)
 set(_zorb_up_merleg ${_zorb_sql}/merleg.sql)
 
 add_custom_command(

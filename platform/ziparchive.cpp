@@ -1,4 +1,4 @@
-#include "ziparchive.h"
+#include "platform/ziparchive.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "records/masterdata.h"
 
-#include "scalelink/measure.h"
-#include "startup/params.h"
-#include "startup/sqlkit.h"
-#include "startup/translate.h"
+#include "scale/measure.h"
+#include "core/params.h"
+#include "core/sqlkit.h"
+#include "ui/translate.h"
 
 namespace zorb {
 

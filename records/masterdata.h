@@ -7,7 +7,7 @@
 // the weighing database is closed.
 
 #include "platform/dataset.h"
-#include "records/tablafilter.h"
+#include "core/tablafilter.h"
 #include "tickets/deffields.h"
 
 #include <QList>

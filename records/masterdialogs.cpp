@@ -3,8 +3,8 @@
 #include "records/masterdata.h"
 #include "records/recordkit.h"
 #include "records/tblview.h"
-#include "startup/errorlog.h"
-#include "startup/translate.h"
+#include "core/errorlog.h"
+#include "ui/translate.h"
 #include "widgets/focusedit.h"
 
 #include <QButtonGroup>

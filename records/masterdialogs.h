@@ -9,7 +9,7 @@
 // the write the operator sees why, the dialog stays open with everything typed, and the
 // error goes to the error log. "Vissza" closes without writing.
 
-#include "startup/sqlkit.h"
+#include "core/sqlkit.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #include "records/recordkit.h"
 
 #include "platform/fbdatabase.h"
-#include "startup/errorlog.h"
-#include "startup/help.h"
-#include "startup/screenscale.h"
-#include "startup/sqlkit.h"
-#include "startup/translate.h"
+#include "core/errorlog.h"
+#include "ui/help.h"
+#include "ui/screenscale.h"
+#include "core/sqlkit.h"
+#include "ui/translate.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"
 

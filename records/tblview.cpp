@@ -1,12 +1,12 @@
 #include "records/tblview.h"
 
-#include "records/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "records/recordedit.h"
-#include "records/tablafilter.h"
-#include "startup/errorlog.h"
-#include "startup/help.h"
-#include "startup/screenscale.h"
-#include "startup/translate.h"
+#include "core/tablafilter.h"
+#include "core/errorlog.h"
+#include "ui/help.h"
+#include "ui/screenscale.h"
+#include "ui/translate.h"
 #include "widgets/focusedit.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "tickets/deffields.h"
 
 #include "common/text.h"
-#include "startup/sqlkit.h"
+#include "core/sqlkit.h"
 
 namespace zorb {
 

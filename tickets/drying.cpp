@@ -1,7 +1,7 @@
 #include "tickets/drying.h"
 
 #include "common/text.h"
-#include "startup/params.h"
+#include "core/params.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,9 @@
 #include "tickets/ticket.h"
 
 #include "common/text.h"
-#include "startup/params.h"
-#include "tickets/textformat.h"
+#include "core/params.h"
+#include "common/textformat.h"
 
-#include <QLabel>
 
 namespace zorb {
 
@@ -63,18 +62,6 @@ QString weighing(const TicketEnv& env, int weight, bool manual, const QDateTime&
     return FormatWhole(weight) + QStringLiteral(" kg (") + how + QLatin1Char(')');
 }
 
-// Names and remarks are the operator's text: never read as markup.
-void setLabels(QLabel* captions, QLabel* values, const SummaryTexts& s)
-{
-    if (captions) {
-        captions->setTextFormat(Qt::PlainText);
-        captions->setText(s.captions);
-    }
-    if (values) {
-        values->setTextFormat(Qt::PlainText);
-        values->setText(s.values);
-    }
-}
 
 } // namespace
 
@@ -189,24 +176,6 @@ SummaryTexts TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& t, const Summ
     t.captionLines = b.texts().captions;
     t.valueLines = b.texts().values;
     return b.texts();
-}
-
-void TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, QLabel* values)
-{
-    const SummaryTexts s = TicketSummary(env, ticket);
-    setLabels(captions, values, s);
-}
-
-void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions,
-                        QLabel* values, bool keep)
-{
-    SummaryTexts start;
-    if (keep) {
-        start.captions = captions ? captions->text() : QString();
-        start.values = values ? values->text() : QString();
-    }
-    const SummaryTexts s = TicketExtraSummary(env, ticket, start);
-    setLabels(captions, values, s);
 }
 
 } // namespace zorb

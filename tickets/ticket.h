@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QLabel;
 
 namespace zorb {
 
@@ -123,10 +122,6 @@ SummaryTexts TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket);
 // texts. Also left in ticket.captionLines / valueLines.
 SummaryTexts TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket,
                                 const SummaryTexts& start = {});
-// The same into a label pair (extra: keep = start from the labels' current texts).
-void TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, QLabel* values);
-void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions,
-                        QLabel* values, bool keep);
 
 // The drying calculation of the ticket's own NETTO, CIKK, SZARITALG, SZEMET and VIZ with
 // the article read from env.db and env.preScreeningPercent; sets ELOROSTA, ROSTA,

@@ -1,7 +1,7 @@
 // The ticket operations that read the weighing database.
 
 #include "common/text.h"
-#include "startup/sqlkit.h"
+#include "core/sqlkit.h"
 #include "tickets/drying.h"
 #include "tickets/ticket.h"
 #include "tickets/ticketlist.h"

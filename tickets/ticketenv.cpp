@@ -1,8 +1,8 @@
 #include "tickets/ticketenv.h"
 
-#include "startup/datamodule.h"
-#include "startup/language.h"
-#include "startup/params.h"
+#include "core/datamodule.h"
+#include "core/language.h"
+#include "core/params.h"
 
 namespace zorb {
 

@@ -1,8 +1,8 @@
 #include "tickets/ticketlist.h"
 
 #include "common/text.h"
-#include "startup/sqlkit.h"
-#include "tickets/textformat.h"
+#include "core/sqlkit.h"
+#include "common/textformat.h"
 #include "tickets/ticketvalue.h"
 
 #include <QHash>

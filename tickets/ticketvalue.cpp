@@ -1,9 +1,9 @@
 #include "tickets/ticketvalue.h"
 
 #include "common/text.h"
-#include "startup/params.h"
-#include "startup/sqlkit.h"
-#include "tickets/textformat.h"
+#include "core/params.h"
+#include "core/sqlkit.h"
+#include "common/textformat.h"
 
 namespace zorb {
 

@@ -1,4 +1,4 @@
-#include "gradientprogressbar.h"
+#include "widgets/gradientprogressbar.h"
 
 #include <QLinearGradient>
 #include <QPainter>

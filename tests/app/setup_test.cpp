@@ -4,9 +4,9 @@
 #include "common/codepage.h"
 #include "common/version.h"
 #include "platform/fbdatabase.h"
-#include "startup/singleinstance.h"
-#include "startup/sqlkit.h"
-#include "startup/upgrade.h"
+#include "core/singleinstance.h"
+#include "core/sqlkit.h"
+#include "core/upgrade.h"
 #include "support/testutil.h"
 
 #include <QDir>
@@ -63,7 +63,7 @@ QString Tool(const char* name)
 // Table names created by an SQL source of the schema.
 QSet<QString> TablesOf(const char* sqlFile)
 {
-    QFile f(testutil::fixturePath(QStringLiteral("../startup/sql/%1").arg(QLatin1String(sqlFile))));
+    QFile f(testutil::fixturePath(QStringLiteral("../core/sql/%1").arg(QLatin1String(sqlFile))));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     static const QRegularExpression re(QStringLiteral("^(?:RE)?CREATE TABLE (\\w+)"),
                                        QRegularExpression::CaseInsensitiveOption);

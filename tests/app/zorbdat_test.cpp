@@ -2,7 +2,7 @@
 // from descriptions (the installation data among them) and its answers to bad input.
 
 #include "common/codepage.h"
-#include "startup/datafile.h"
+#include "core/datafile.h"
 
 #include "support/testutil.h"
 

@@ -1,4 +1,4 @@
-#include "fbtestdb.h"
+#include "support/fbtestdb.h"
 
 #include "common/inifile.h"
 #include "platform/fbdatabase.h"

@@ -2,9 +2,9 @@
 
 #include "recorddb_fixture.h"
 
-#include "records/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "records/recordedit.h"
-#include "records/tablafilter.h"
+#include "core/tablafilter.h"
 #include "records/tblview.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"

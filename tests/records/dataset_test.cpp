@@ -4,7 +4,7 @@
 #include "recorddb_fixture.h"
 
 #include "platform/dataset.h"
-#include "records/dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include <QScrollBar>
 #include <QTest>

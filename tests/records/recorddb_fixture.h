@@ -1,18 +1,18 @@
 #pragma once
 
-// A throwaway weighing database built from the real schema (startup/sql/merleg.sql) with
+// A throwaway weighing database built from the real schema (core/sql/merleg.sql) with
 // the message and master-window translations, on the embedded engine, and the master data
 // of the run over it. Windows opened modally are driven with OnModal.
 
-#include "platform/fbtestdb.h"
+#include "support/fbtestdb.h"
 #include "support/sqlsource.h"
 #include "records/masterdata.h"
-#include "startup/errorlog.h"
-#include "startup/language.h"
-#include "startup/params.h"
-#include "startup/sqlkit.h"
-#include "startup/translate.h"
-#include "startup/upgrade.h"
+#include "core/errorlog.h"
+#include "core/language.h"
+#include "core/params.h"
+#include "core/sqlkit.h"
+#include "ui/translate.h"
+#include "core/upgrade.h"
 #include "support/testutil.h"
 
 #include <QApplication>
@@ -70,9 +70,9 @@ protected:
     {
         tmp = std::make_unique<fbtest::TempDatabase>(fbtest::Target::Embedded);
         tmp->create(conn.db());
-        RunSqlSource(conn.db(), QStringLiteral("startup/sql/merleg.sql"));
-        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang.sql"));
-        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang-records.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang-records.sql"));
         zorb::SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
         zorb::SetCurrentLanguageStore(&language);
         zorb::SetProgramLogDirectory(tmp->dir());

@@ -3,8 +3,8 @@
 // The schema and seed SQL of the source tree, run statement by statement on a test database.
 
 #include "platform/fbdatabase.h"
-#include "startup/sqlkit.h"
-#include "startup/upgrade.h"
+#include "core/sqlkit.h"
+#include "core/upgrade.h"
 
 #include <QFile>
 

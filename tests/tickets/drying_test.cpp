@@ -1,6 +1,6 @@
 #include "tickets/drying.h"
 
-#include "startup/params.h"
+#include "core/params.h"
 
 #include <gtest/gtest.h>
 

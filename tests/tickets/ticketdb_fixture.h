@@ -1,14 +1,14 @@
 #pragma once
 
-// A throwaway weighing database built from the real schema (startup/sql/merleg.sql) with
-// the Hungarian translations of startup/sql/zorb-lang.sql, on the embedded engine or the
+// A throwaway weighing database built from the real schema (core/sql/merleg.sql) with
+// the Hungarian translations of core/sql/zorb-lang.sql, on the embedded engine or the
 // test server. Rows are inserted with bound values.
 
-#include "platform/fbtestdb.h"
+#include "support/fbtestdb.h"
 #include "support/sqlsource.h"
-#include "startup/language.h"
-#include "startup/sqlkit.h"
-#include "startup/upgrade.h"
+#include "core/language.h"
+#include "core/sqlkit.h"
+#include "core/upgrade.h"
 #include "tickets/ticket.h"
 
 #include <QFile>
@@ -29,8 +29,8 @@ protected:
         FBTEST_SKIP_WITHOUT_SERVER(GetParam());
         tmp = std::make_unique<fbtest::TempDatabase>(GetParam());
         tmp->create(conn.db());
-        RunSqlSource(conn.db(), QStringLiteral("startup/sql/merleg.sql"));
-        RunSqlSource(conn.db(), QStringLiteral("startup/sql/zorb-lang.sql"), QStringLiteral("TLANGHU"));
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang.sql"), QStringLiteral("TLANGHU"));
         zorb::SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
         env.db = &conn;
         env.translate = zorb::StoreTranslator(language);

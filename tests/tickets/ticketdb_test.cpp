@@ -4,7 +4,7 @@
 #include "tickets/ticketvalue.h"
 
 #include "ticketdb_fixture.h"
-#include "ticketfixture.h"
+#include "support/ticketfixture.h"
 
 using namespace zorb;
 using namespace tickettest;

@@ -1,7 +1,7 @@
 #include "tickets/ticketlist.h"
 
-#include "startup/params.h"
-#include "ticketfixture.h"
+#include "core/params.h"
+#include "support/ticketfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tickets/ticketvalue.h"
 
-#include "startup/params.h"
-#include "tickets/textformat.h"
-#include "ticketfixture.h"
+#include "core/params.h"
+#include "common/textformat.h"
+#include "support/ticketfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,66 @@
+#include "core/language.h"
+
+#include "core/sqlkit.h"
+
+#include <stdexcept>
+
+namespace zorb {
+
+QString LanguageStore::Translate(const QString& key) const
+{
+    return m_texts.value(key.toLower(), key);
+}
+
+QString LanguageStore::Translate(const QString& key, const QString& def) const
+{
+    return m_texts.value(key.toLower(), def);
+}
+
+QString LanguageCode(const QString& code)
+{
+    const QString c = code.left(2).toUpper();
+    if (c.size() != 2 || !c.at(0).isLetter() || !c.at(1).isLetter() || c.at(0).unicode() > 127
+        || c.at(1).unicode() > 127)
+        throw std::invalid_argument("Language code must be two letters: "
+                                    + code.toStdString());
+    return c;
+}
+
+namespace {
+
+void LoadLanguageTable(SqlConnection& conn, const QString& table, LanguageStore& store)
+{
+    fb::Statement& st = conn.statement();
+    st.close();
+    conn.transaction().rollback();
+    const QString sql = QStringLiteral("SELECT * FROM ") + table;
+    conn.logStatement(sql);
+    try {
+        st.prepare(sql);
+        st.execute();
+        while (st.next())
+            store.set(st.value(0).toString(), st.value(1).toString());
+        st.close();
+        conn.transaction().commitRetaining();
+    } catch (...) {
+        st.close();
+        conn.transaction().rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+void SetLanguage(LanguageStore& store, const QString& code, SqlConnection* programDb,
+                 SqlConnection* weighingDb)
+{
+    store.setCode(LanguageCode(code));
+    store.clear();
+    const QString table = QStringLiteral("TLANG") + store.code();
+    for (SqlConnection* conn : {programDb, weighingDb}) {
+        if (conn && conn->db().isOpen())
+            LoadLanguageTable(*conn, table, store);
+    }
+}
+
+} // namespace zorb

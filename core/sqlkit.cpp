@@ -1,0 +1,392 @@
+#include "core/sqlkit.h"
+
+#include "common/codepage.h"
+#include "common/inifile.h"
+#include "core/applog.h"
+#include "core/params.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace zorb {
+
+namespace {
+
+void RequireIdentifier(const QString& name, const char* what)
+{
+    if (!IsSqlIdentifier(name))
+        throw std::invalid_argument(QStringLiteral("Not a valid %1 name: %2")
+                                        .arg(QString::fromLatin1(what), name)
+                                        .toStdString());
+}
+
+// Rolls back without throwing (used on the way out of a failure).
+void RollbackQuietly(fb::Transaction& tr)
+{
+    try {
+        tr.rollback();
+    } catch (const fb::FbError&) {
+    }
+}
+
+void EndReading(fb::Transaction& tr, bool commit)
+{
+    if (commit)
+        tr.commit();
+    else
+        tr.commitRetaining();
+}
+
+} // namespace
+
+// --- SqlCondition ------------------------------------------------------------------------
+
+SqlCondition SqlCondition::joined(const SqlCondition& other, const QString& op) const
+{
+    if (other.isEmpty())
+        return *this;
+    if (isEmpty())
+        return other;
+    SqlCondition c;
+    c.text = QLatin1Char('(') + text + QStringLiteral(") ") + op + QStringLiteral(" (") + other.text
+        + QLatin1Char(')');
+    c.params = params + other.params;
+    return c;
+}
+
+// --- SqlConnection -----------------------------------------------------------------------
+
+SqlConnection::SqlConnection() : m_statement(std::make_unique<fb::Statement>(m_db.transaction()))
+{
+}
+
+SqlConnection::~SqlConnection()
+{
+    m_statement.reset();
+    m_db.close();
+}
+
+void SqlConnection::logStatement(const QString& sql) const
+{
+    if (!m_logPath.isEmpty())
+        WriteLog(m_logPath, QStringLiteral("\r\n") + sql);
+}
+
+void SqlConnection::close()
+{
+    m_db.close();
+}
+
+// --- FieldList ---------------------------------------------------------------------------
+
+void FieldList::add(const QString& column, const QVariant& value)
+{
+    m_columns << column;
+    m_values << (value.isNull() ? QVariant(QString(QLatin1String(""))) : value);
+}
+
+void FieldList::clear()
+{
+    m_columns.clear();
+    m_values.clear();
+}
+
+QVariant FieldList::value(const QString& column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return m_values[i];
+    }
+    return {};
+}
+
+// --- conversions -------------------------------------------------------------------------
+
+QString VariantToText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString(QLatin1String(""));
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QByteArray:
+        return FromCp1250(value.toByteArray());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+QString QuoteSql(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString QuoteSql(qint64 value)
+{
+    return QuoteSql(QString::number(value));
+}
+
+QString QuoteSqlVariant(const QVariant& value)
+{
+    return QuoteSql(VariantToText(value));
+}
+
+QString FloatSqlText(const QString& number)
+{
+    QString out;
+    out.reserve(number.size());
+    for (const QChar c : number) {
+        if (c.isSpace() || c.category() == QChar::Separator_Space)
+            continue;
+        out += c == QLatin1Char(',') ? QLatin1Char('.') : c;
+    }
+    return out;
+}
+
+QString FloatSqlText(double number)
+{
+    return QString::number(number, 'g', 15);
+}
+
+bool IsSqlIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(?:[A-Za-z_][A-Za-z0-9_$]*|"[^"]+")(?:\.(?:[A-Za-z_][A-Za-z0-9_$]*|"[^"]+"))?$)"));
+    return re.match(name).hasMatch();
+}
+
+// --- statements --------------------------------------------------------------------------
+
+qint64 RunStatement(SqlConnection& conn, const SqlCommand& command, const QString& resultColumn,
+                    bool commit)
+{
+    fb::Statement& st = conn.statement();
+    fb::Transaction& tr = conn.transaction();
+    st.close();
+    tr.rollback();
+    tr.start();
+    qint64 result = 0;
+    try {
+        conn.logStatement(command.sql);
+        st.prepare(command.sql);
+        if (!command.params.isEmpty() || st.paramCount() > 0)
+            st.bindAll(command.params);
+        st.execute();
+        if (!resultColumn.isEmpty()) {
+            const int col = st.columnIndex(resultColumn);
+            if (col < 0) {
+                result = -1;
+            } else if (st.hasRow() || st.next()) {
+                result = st.value(col).toLongLong();
+            }
+        }
+        st.close();
+        if (commit)
+            tr.commit();
+        else
+            tr.commitRetaining();
+    } catch (...) {
+        st.close();
+        RollbackQuietly(tr);
+        throw;
+    }
+    return result;
+}
+
+qint64 RunStatement(SqlConnection& conn, const QString& sql, const QString& resultColumn, bool commit)
+{
+    return RunStatement(conn, SqlCommand{sql, {}}, resultColumn, commit);
+}
+
+QVariant LookupValue(SqlConnection& conn, const QString& sql, const QString& paramName,
+                     const QVariant& paramValue, const QString& resultColumn)
+{
+    fb::Statement& st = conn.statement();
+    fb::Transaction& tr = conn.transaction();
+    st.close();
+    tr.start();
+    st.prepare(sql);
+    st.bind(paramName, paramValue);
+    st.execute();
+    QVariant result = st.next() ? st.value(resultColumn) : QVariant(1);
+    st.close();
+    tr.commitRetaining();
+    return result;
+}
+
+SqlCommand BuildStatement(SqlKind kind, const QString& table, const FieldList& fields,
+                          const QString& suffix, const QVariantList& suffixParams)
+{
+    RequireIdentifier(table, "table");
+    for (const QString& c : fields.columns())
+        RequireIdentifier(c, "column");
+    SqlCommand cmd;
+    QStringList marks;
+    for (int i = 0; i < fields.count(); ++i)
+        marks << QStringLiteral("?");
+    if (kind == SqlKind::Insert) {
+        cmd.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+            + fields.columns().join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+            + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else {
+        QStringList sets;
+        for (const QString& c : fields.columns())
+            sets << QLatin1Char(' ') + c + QStringLiteral("=?");
+        cmd.sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET") + sets.join(QLatin1Char(','));
+    }
+    if (!suffix.isEmpty())
+        cmd.sql += QLatin1Char(' ') + suffix;
+    cmd.params = fields.values() + suffixParams;
+    return cmd;
+}
+
+SqlCommand ComposeList(const ListQuery& query)
+{
+    SqlCommand cmd;
+    cmd.sql = query.base;
+    if (!query.filter.isEmpty()) {
+        cmd.sql += QStringLiteral(" WHERE ") + query.filter;
+        cmd.params = query.filterParams;
+    }
+    if (!query.orderColumn.isEmpty()) {
+        RequireIdentifier(query.orderColumn, "order column");
+        cmd.sql += QStringLiteral(" ORDER BY ") + query.orderColumn
+            + (query.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    return cmd;
+}
+
+SqlCommand ComposeListReplacing(const ListQuery& query, const QStringList& patterns,
+                                const QStringList& replacements)
+{
+    SqlCommand cmd = ComposeList(query);
+    for (int i = 0; i < patterns.size() && i < replacements.size(); ++i) {
+        if (!patterns[i].isEmpty())
+            cmd.sql.replace(patterns[i], replacements[i], Qt::CaseInsensitive);
+    }
+    return cmd;
+}
+
+SqlCondition LikeFilter(const QString& column, const QString& value)
+{
+    RequireIdentifier(column, "column");
+    return SqlCondition{QStringLiteral("(UPPER(") + column + QStringLiteral(") LIKE UPPER(?))"), {value}};
+}
+
+// --- key/value tables --------------------------------------------------------------------
+
+QString GetTableValue(SqlConnection& conn, const QString& table, const QString& key, bool commit)
+{
+    RequireIdentifier(table, "table");
+    fb::Statement& st = conn.statement();
+    fb::Transaction& tr = conn.transaction();
+    st.close();
+    tr.start();
+    const QString sql = QStringLiteral("SELECT ERTEK FROM ") + table + QStringLiteral(" WHERE KOD=?");
+    st.prepare(sql);
+    st.bind(0, key);
+    st.execute();
+    QString value;
+    if (st.next())
+        value = VariantToText(st.value(0));
+    st.close();
+    EndReading(tr, commit);
+    return value;
+}
+
+QString ReadStateValue(SqlConnection& conn, const QString& key)
+{
+    return GetTableValue(conn, QStringLiteral("VX"), key, false);
+}
+
+void SetTableValue(SqlConnection& conn, const QString& table, const QString& key,
+                   const QString& value, bool commit)
+{
+    RequireIdentifier(table, "table");
+    fb::Transaction& tr = conn.transaction();
+    if (commit && tr.isActive())
+        tr.commit();
+    tr.start();
+    RunStatement(conn,
+                 SqlCommand{QStringLiteral("UPDATE OR INSERT INTO ") + table
+                                + QStringLiteral(" (KOD, ERTEK) VALUES (?, ?)"),
+                            {key, value}},
+                 QString(), commit);
+}
+
+void WriteStateValue(SqlConnection& conn, const QString& key, const QString& value)
+{
+    SetTableValue(conn, QStringLiteral("VX"), key, value, true);
+}
+
+std::optional<QByteArray> ReadFileBlob(SqlConnection& conn, const QString& key)
+{
+    fb::Statement& st = conn.statement();
+    fb::Transaction& tr = conn.transaction();
+    st.close();
+    tr.start();
+    const QString sql = QStringLiteral("SELECT ERTEK FROM TFILE WHERE KOD=:kod");
+    st.prepare(sql);
+    st.bind(QStringLiteral("kod"), key);
+    st.execute();
+    std::optional<QByteArray> result;
+    if (st.next()) {
+        const QVariant v = st.value(0);
+        result = v.typeId() == QMetaType::QString ? ToCp1250(v.toString()) : v.toByteArray();
+    }
+    st.close();
+    tr.commitRetaining();
+    return result;
+}
+
+bool ReadFileLines(SqlConnection& conn, const QString& key, QStringList& lines)
+{
+    const std::optional<QByteArray> bytes = ReadFileBlob(conn, key);
+    if (!bytes)
+        return false;
+    lines = SplitLines(FromCp1250(*bytes));
+    return true;
+}
+
+bool ReadFileIni(SqlConnection& conn, const QString& key, IniFile& ini)
+{
+    QStringList lines;
+    if (!ReadFileLines(conn, key, lines))
+        return false;
+    ini.setText(lines.join(QLatin1Char('\n')));
+    return true;
+}
+
+void LoadTable(SqlConnection& conn, const QString& table, ParamStore& store)
+{
+    RequireIdentifier(table, "table");
+    fb::Statement& st = conn.statement();
+    fb::Transaction& tr = conn.transaction();
+    st.close();
+    tr.start();
+    const QString sql = QStringLiteral("SELECT * FROM ") + table;
+    st.prepare(sql);
+    st.execute();
+    while (st.next()) {
+        if (st.columnCount() >= 2)
+            store.setOption(VariantToText(st.value(0)), VariantToText(st.value(1)));
+    }
+    st.close();
+    tr.commitRetaining();
+}
+
+} // namespace zorb

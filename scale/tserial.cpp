@@ -1,0 +1,311 @@
+#include "scale/tserial.h"
+
+#include "common/codepage.h"
+#include "common/dirs.h"
+#include "common/inifile.h"
+#include "common/text.h"
+#include "platform/qtserialport.h"
+
+
+namespace zorb {
+
+namespace {
+
+
+// Puts the port name in place of the message's argument ("%s", "%0:s" or "%1").
+QString withArgument(QString text, const QString& arg)
+{
+    for (const char* mark : {"%0:s", "%s", "%1"})
+        if (text.contains(QLatin1String(mark)))
+            return text.replace(QLatin1String(mark), arg);
+    return text;
+}
+
+} // namespace
+
+Tserial::Tserial(const LinkTimings& timings, std::unique_ptr<SerialPort> port, QObject* parent)
+    : QObject(parent), m_timings(timings), m_port(std::move(port))
+{
+    if (!m_port)
+        m_port = std::make_unique<QtSerialPort>();
+    m_logDir = EnvironmentTempDirectory();
+    m_lastChunk.start();
+    m_repollTimer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &Tserial::Tick);
+    connect(&m_repollTimer, &QTimer::timeout, this, &Tserial::Tick);
+    connect(m_port.get(), &SerialPort::readyRead, this, &Tserial::onReadyRead);
+    connect(m_port.get(), &SerialPort::modemStatusChanged, this, &Tserial::lineStatusChanged);
+    Configure(m_config);
+}
+
+Tserial::~Tserial()
+{
+    m_timer.stop();
+    m_repollTimer.stop();
+    if (m_log.isOn())
+        m_log.stop(m_logDir);
+    if (m_port)
+        m_port->close();
+}
+
+QString Tserial::translate(const QString& key, const QString& defaultText) const
+{
+    return m_translate ? m_translate(key, defaultText) : defaultText;
+}
+
+void Tserial::ReadConfig(const IniFile& ini, const QString& section)
+{
+    Configure(ReadLinkConfig(ini, section));
+}
+
+void Tserial::Configure(const LinkConfig& config)
+{
+    m_config = config;
+    m_decoder = MakeFrameDecoder(m_config);
+    m_splitter = FrameSplitter(m_config.terminator); // a new configuration starts a new buffer
+    m_port->setSettings(m_config.port);
+    m_timer.setInterval(m_config.tickMs);
+    if (m_config.indicatorType == IndicatorType::Simulated)
+        m_weight = 10000;
+}
+
+bool Tserial::isPortOpen() const
+{
+    return m_port->isOpen();
+}
+
+int Tserial::modemStatus() const
+{
+    return m_port->modemStatus();
+}
+
+QString Tserial::logFilePath() const
+{
+    return JoinPath(m_logDir, SerialLogger::FileName());
+}
+
+bool Tserial::OpenLink()
+{
+    switch (m_config.indicatorType) {
+    case IndicatorType::Simulated:
+        m_tickBusy = false;
+        if (m_timer.interval() > 0)
+            m_timer.start();
+        return true;
+    case IndicatorType::Nincs:
+        return false;
+    default:
+        break;
+    }
+
+    if (!m_port->isOpen() && !m_port->open()) {
+        // Busy, missing or not accessible: tell the operator, keep the link closed.
+        const QString text = translate(QStringLiteral("comfoglalt"),
+                                       QStringLiteral("A(z) %s soros port nem nyitható meg (foglalt, nem létezik vagy nincs hozzáférés)!"));
+        const QString shown = withArgument(text, m_port->portName());
+        if (m_message)
+            m_message(shown);
+        else
+            qWarning("%s (%s)", qUtf8Printable(shown), qUtf8Printable(m_port->errorText()));
+    }
+
+    const bool open = m_port->isOpen();
+    if (open) {
+        if (!m_config.initText.isEmpty())
+            SendText(m_config.initText);
+        if (m_config.streaming) {
+            // The indicator talks on its own and may be in the middle of a frame now. Text
+            // that comes within a packet gap of the opening is the tail of that frame; after
+            // a quiet packet gap the next text begins a frame (the gap rule in onReadyRead).
+            m_splitter.restartMidStream();
+            m_lastChunk.restart();
+            // The watchdog: a whole number of seconds, at least one.
+            m_timer.setInterval(qMax(1, m_config.errCon) * 1000);
+            m_tickBusy = false;
+            m_timer.start();
+        } else {
+            m_timer.setInterval(m_config.tickMs);
+            m_tickBusy = false;
+            if (m_timer.interval() != 0)
+                m_timer.start();
+        }
+        SerialLog(0);
+    }
+    m_valid = false;
+    m_missedPolls = 0;
+    emit linkOpened(open);
+    return open;
+}
+
+void Tserial::CloseLink()
+{
+    m_timer.stop();
+    m_repollTimer.stop();
+    if (m_config.indicatorType != IndicatorType::Simulated && m_config.indicatorType != IndicatorType::Nincs) {
+        if (m_port->isOpen())
+            m_port->close();
+        SerialLog(0);
+    }
+    emit linkClosed();
+}
+
+void Tserial::SetLine(bool value, bool invert, const QString& lineName, const QString& label)
+{
+    const bool level = value != invert;
+    if (lineName == QLatin1String("DTR"))
+        m_port->setDtr(level);
+    else if (lineName == QLatin1String("RTS"))
+        m_port->setRts(level);
+    m_log.logTimed(label, true, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Tserial::SendText(const QString& text)
+{
+    m_port->write(ToCp1250(text));
+    m_log.logTimed(QStringLiteral("TX"), true, SerialLogger::EscapeForLog(text));
+}
+
+QString Tserial::WeightText(bool valid, int weight)
+{
+    return valid ? FormatWhole(weight) + QStringLiteral(" kg") : QStringLiteral("- - -");
+}
+
+void Tserial::RefreshDisplay()
+{
+    emit displayChanged();
+    if (m_measuring && m_session)
+        m_session->AddSample(m_weight);
+}
+
+void Tserial::BeginMeasuring(MeasureSession* session)
+{
+    m_session = session;
+    m_measuring = true;
+}
+
+void Tserial::EndMeasuring()
+{
+    m_measuring = false;
+    m_session = nullptr;
+    m_repollTimer.stop();
+}
+
+void Tserial::endMeasurementOnStable()
+{
+    m_measuring = false;
+    m_repollTimer.stop();
+    MeasureSession* session = m_session;
+    m_session = nullptr;
+    if (session)
+        session->StableReached();
+}
+
+void Tserial::FlushPacket(const QString& packet)
+{
+    if (packet.isEmpty() || !m_log.isOn())
+        return;
+    const QString escaped = SerialLogger::EscapeForLog(packet);
+    m_log.logTimed(QStringLiteral("RX"), false, escaped);
+    emit packetLogged(escaped);
+}
+
+bool Tserial::DecodeFrame(const QString& frame)
+{
+    if (!m_decoder)
+        return false;
+    const std::optional<WeightReading> r = m_decoder->decode(frame, WeightReading{m_weight, m_stable});
+    if (!r)
+        return false; // no whole number in the weight field: as if nothing came
+    m_valid = true;
+    m_missedPolls = 0;
+    m_weight = r->weight;
+    m_stable = r->stable;
+    if (m_config.streaming && m_timer.isActive())
+        m_timer.start(); // the watchdog's full period runs again from now
+    m_lastFrameTime = QDateTime::currentDateTime();
+    return true;
+}
+
+void Tserial::onReadyRead()
+{
+    const QByteArray bytes = m_port->readAll();
+    if (bytes.isEmpty())
+        return;
+    const QString chunk = FromCp1250(bytes);
+    m_log.logTimed(QStringLiteral("!RX"), false, chunk);
+
+    if (m_lastChunk.elapsed() > m_timings.packetGapMs)
+        FlushPacket(m_splitter.flush()); // the earlier text was a packet of its own
+    m_lastChunk.restart();
+
+    const FrameSplitter::Step step = m_splitter.append(chunk);
+    m_log.logTimed(QStringLiteral("!csomag"), false, step.buffer);
+    m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
+    if (!step.dropped.isEmpty())
+        FlushPacket(step.dropped);
+    if (!step.frame)
+        return;
+
+    const bool decoded = DecodeFrame(*step.frame);
+    FlushPacket(step.packet);
+    if (!decoded)
+        return;
+    RefreshDisplay();
+    const bool wasMeasuring = m_measuring;
+    if (m_measuring) {
+        if (m_valid && m_stable)
+            endMeasurementOnStable();
+        else if (!m_repollTimer.isActive())
+            m_repollTimer.start(qMax(0, m_timings.repollDelayMs)); // then one tick at once
+    }
+    emit frameDecoded(wasMeasuring);
+}
+
+void Tserial::Tick()
+{
+    if (m_tickBusy)
+        return;
+    m_tickBusy = true;
+    switch (m_config.indicatorType) {
+    case IndicatorType::Simulated:
+        ++m_weight;
+        m_valid = true;
+        m_stable = m_weight % 5 == 0;
+        RefreshDisplay();
+        if (m_measuring && m_stable)
+            endMeasurementOnStable();
+        break;
+    case IndicatorType::Nincs:
+        break;
+    default:
+        if (m_config.streaming) {
+            // The watchdog fired (or the re-poll of a measurement ran it).
+            m_valid = false;
+            RefreshDisplay();
+        } else {
+            ++m_missedPolls;
+            m_valid = m_missedPolls < m_config.errCon;
+            if (m_missedPolls >= m_config.errCon)
+                RefreshDisplay();
+            SendText(m_config.pollText);
+        }
+        break;
+    }
+    m_tickBusy = false;
+    emit ticked();
+}
+
+bool Tserial::SerialLog(int mode)
+{
+    const bool start = mode == 1 || (mode == 2 && !m_log.isOn());
+    if (start)
+        return m_log.start(m_logDir, m_port->portName(), PortSettingsText(m_port->settings()));
+    return m_log.stop(m_logDir);
+}
+
+void Tserial::LogLine(const QString& text)
+{
+    m_log.logLine(text);
+}
+
+} // namespace zorb

@@ -1,0 +1,169 @@
+#pragma once
+
+// The scale link: the serial port to the weighing indicator, its poll/watchdog tick, the
+// frames cut from the received text, and the current weight with its valid and stable
+// flags. Everything runs on the user-interface thread.
+
+#include "platform/serialport.h"
+#include "scale/framedecoder.h"
+#include "scale/framesplitter.h"
+#include "scale/linkconfig.h"
+#include "scale/seriallog.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+
+
+namespace zorb {
+
+class IniFile;
+
+// Timing values of the parameter store (meres.atlagvar, meres.merlegelesujmeres,
+// meres.csomagido), filled in by the creator.
+struct LinkTimings
+{
+    int stableWaitMs = 1000;  // how long a measurement waits for a stable frame
+    int repollDelayMs = 200;  // pause before the next poll after an unstable frame while measuring
+    int packetGapMs = 100;    // a longer pause between chunks ends a packet
+};
+
+// A running measurement, as the link sees it.
+class MeasureSession
+{
+public:
+    virtual ~MeasureSession() = default;
+    // The display was refreshed while measuring: one more sample of the current weight.
+    virtual void AddSample(int weight) = 0;
+    // A valid and stable weight arrived; measuring() is already false.
+    virtual void StableReached() = 0;
+};
+
+class Tserial : public QObject
+{
+    Q_OBJECT
+public:
+    using TranslateFn = std::function<QString(const QString& key, const QString& defaultText)>;
+    using MessageFn = std::function<void(const QString& text)>;
+
+    // The port defaults to a QtSerialPort; a caller may hand in another (the link owns it).
+    explicit Tserial(const LinkTimings& timings = {}, std::unique_ptr<SerialPort> port = {},
+                     QObject* parent = nullptr);
+    ~Tserial() override;
+
+    // Texts by key (the "comfoglalt" message); without one the built-in default is used.
+    void setTranslate(TranslateFn fn) { m_translate = std::move(fn); }
+    // Shows a message box; without one the text goes to the warning log.
+    void setMessageHandler(MessageFn fn) { m_message = std::move(fn); }
+    // Folder of zorb-serial.log (the temporary folder by default).
+    void setLogDirectory(const QString& dir) { m_logDir = dir; }
+
+    // Reads the section (normally "merleg" of zorbp.ini) and configures the link.
+    void ReadConfig(const IniFile& ini, const QString& section = QStringLiteral("merleg"));
+    // The same from a ready configuration.
+    void Configure(const LinkConfig& config);
+    const LinkConfig& config() const { return m_config; }
+    const LinkTimings& timings() const { return m_timings; }
+
+    // Opens the port (or starts the counting weight of Simulated); NINCS does nothing.
+    // A busy or missing port shows the "comfoglalt" message; returns false then.
+    bool OpenLink();
+    void CloseLink();
+    bool isPortOpen() const;
+    bool isTickRunning() const { return m_timer.isActive(); }
+
+    // Readers.
+    IndicatorType indicatorType() const { return m_config.indicatorType; }
+    bool streaming() const { return m_config.streaming; }
+    int weight() const { return m_weight; }
+    bool valid() const { return m_valid; }
+    bool stable() const { return m_stable; }
+    int missedPolls() const { return m_missedPolls; }
+    QDateTime lastFrameTime() const { return m_lastFrameTime; }
+    int modemStatus() const;
+    bool hasModemStatus() const { return m_port->hasModemStatus(); }
+    SerialPort& port() { return *m_port; }
+
+    // Drives "DTR" or "RTS" to value XOR invert (other names drive nothing) and logs
+    // label(time,----)=1/0 with the logical value.
+    void SetLine(bool value, bool invert, const QString& lineName, const QString& label);
+    // Writes the text (code page 1250) and logs it as a transmission.
+    void SendText(const QString& text);
+
+    // Tells the weight displays to redraw (displayChanged) and, while measuring, adds a
+    // sample to the measurement.
+    void RefreshDisplay();
+    // The text of a weight: "%.0n kg", "- - -" when there is none.
+    static QString WeightText(bool valid, int weight);
+
+    // One tick: poll, watchdog or counting weight.
+    void Tick();
+
+    // Measurement hooks (the measurement runs elsewhere).
+    bool measuring() const { return m_measuring; }
+    void BeginMeasuring(MeasureSession* session);
+    void EndMeasuring();
+
+    // Serial log: 1 starts, 0 stops and saves, 2 toggles. Returns false when the file
+    // could not be written.
+    bool SerialLog(int mode);
+    void LogLine(const QString& text);
+    SerialLogger& logger() { return m_log; }
+    const SerialLogger& logger() const { return m_log; }
+    QString logFilePath() const;
+
+signals:
+    // Weight, valid, stable or measuring may have changed: redraw.
+    void displayChanged();
+    // A frame was decoded (weight, valid, stable and the display are up to date).
+    // duringMeasurement: a measurement was running when it came.
+    void frameDecoded(bool duringMeasurement);
+    // The tick ran (weight possibly turned invalid).
+    void ticked();
+    // OpenLink ran for a type with a port; portOpen tells whether the port is open.
+    void linkOpened(bool portOpen);
+    // CloseLink ran.
+    void linkClosed();
+    // CTS, DSR or RLSD changed: the new modem status bits.
+    void lineStatusChanged(int status);
+    // A packet was flushed while the log runs: its escaped text (the status-bar display).
+    void packetLogged(const QString& escapedText);
+
+private:
+    void onReadyRead();
+    bool DecodeFrame(const QString& frame);
+    void FlushPacket(const QString& packet);
+    void endMeasurementOnStable();
+    QString translate(const QString& key, const QString& defaultText) const;
+
+    LinkTimings m_timings;
+    LinkConfig m_config;
+    std::unique_ptr<SerialPort> m_port;
+    std::unique_ptr<FrameDecoder> m_decoder;
+    FrameSplitter m_splitter;
+    SerialLogger m_log;
+    QString m_logDir;
+    TranslateFn m_translate;
+    MessageFn m_message;
+
+    QTimer m_timer;       // poll / watchdog / counting tick
+    QTimer m_repollTimer; // the pause before a re-poll while measuring
+    MeasureSession* m_session = nullptr;
+
+    int m_weight = 0;
+    bool m_valid = false;
+    bool m_stable = false;
+    int m_missedPolls = 0;
+    QDateTime m_lastFrameTime;
+    QElapsedTimer m_lastChunk;
+    bool m_tickBusy = false;
+    bool m_measuring = false;
+};
+
+} // namespace zorb

@@ -1,0 +1,181 @@
+// The service tools: the indicator player's scripts and frames, and zorbscale reading
+// indicatorsim over a socat pair for every indicator type.
+
+#include "support/ptypair.h"
+
+#include "common/inifile.h"
+#include "scale/framedecoder.h"
+#include "tools/indicatorsim.h"
+#include "tools/scalemonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace zorb;
+
+namespace {
+
+LinkConfig configFor(const QString& type, const QString& autoText)
+{
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=%1\nauto=%2\n").arg(type, autoText));
+    return ReadLinkConfig(ini);
+}
+
+QString tool(const char* name)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(ZORB_BUILD_DIR "/app/") + QString::fromLatin1(name) + QStringLiteral(".exe");
+#else
+    return QStringLiteral(ZORB_BUILD_DIR "/app/") + QString::fromLatin1(name);
+#endif
+}
+
+} // namespace
+
+TEST(IndicatorScript, WeightsOverTime)
+{
+    struct Case { const char* script; qint64 ms; int weight; bool stable; bool silent; };
+    const Case cases[] = {
+        {"hold 15200", 0, 15200, true, false},
+        {"hold 15200", 99999999, 15200, true, false},
+        {"hold 500 unstable 1s; hold 600", 999, 500, false, false},
+        {"hold 500 unstable 1s; hold 600", 1000, 600, true, false},
+        {"ramp 0 1000 2s", 500, 250, false, false},
+        {"ramp 0 1000 2s", 5000, 1000, true, false}, // a finished ramp has settled
+        {"ramp 1000 -1000 1000ms", 750, -500, false, false},
+        {"hold 1 1s\nsilence 2s\nhold 2", 1500, 0, true, true},
+        {"hold 1 1s; silence 2s; hold 2", 3000, 2, true, false},
+        {"hold 1 1s; hold 2 1s; loop", 2500, 1, true, false},
+        {"lorry 15200", 1500, 7600, false, false},
+        {"lorry 15200", 3500, 15200, false, false},
+        {"lorry 15200", 5000, 15200, true, false},
+        {"lorry 15200", 10000, 7600, false, false},
+        {"lorry 15200 # the default lorry\n", 20000, 0, true, false},
+        {"hold 7 1.5s; silence", 1600, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        WeightScript s;
+        QString error;
+        ASSERT_TRUE(s.parse(QString::fromLatin1(c.script), &error)) << c.script << error.toStdString();
+        const ScriptPoint p = s.at(c.ms);
+        EXPECT_EQ(p.silent, c.silent) << c.script << " @" << c.ms;
+        if (!c.silent) {
+            EXPECT_EQ(p.weight, c.weight) << c.script << " @" << c.ms;
+            EXPECT_EQ(p.stable, c.stable) << c.script << " @" << c.ms;
+        }
+    }
+    for (const char* bad : {"", "hold", "hold x", "ramp 1 2", "ramp 1 2 3", "fly 5", "hold 1 2 3 4", "loop 2", "silence 1h"}) {
+        WeightScript s;
+        EXPECT_FALSE(s.parse(QString::fromLatin1(bad))) << bad;
+    }
+}
+
+// What the player sends is read back by the link's decoders as the same weight.
+TEST(IndicatorFrames, EveryTypeDecodesToWhatWasPlayed)
+{
+    const std::pair<const char*, const char*> types[] = {
+        {"RINSTRUM", "1"}, {"RINSTRUM2", "0"}, {"EMX", "1"}, {"D400", "1"}, {"EV2001", "0"}, {"CARDINAL", "1"},
+        {"CARDINAL", "2"}, {"CARDINAL", "0"}, {"MASK|#013#010|3|8|XB#013", "0"}, {"MASK|#013|1|6|", "1"},
+    };
+    for (const auto& [type, autoText] : types) {
+        const LinkConfig c = configFor(QString::fromLatin1(type), QString::fromLatin1(autoText));
+        std::unique_ptr<FrameDecoder> d = MakeFrameDecoder(c);
+        const bool byEquality = c.indicatorType == IndicatorType::D400 || c.indicatorType == IndicatorType::Mask;
+        for (int weight : {0, 15200, -340, 99999}) {
+            WeightReading current;
+            for (qint64 frameNo = 0; frameNo < 3; ++frameNo) {
+                const QString frame = EncodeIndicatorFrame(c, weight, true, frameNo);
+                ASSERT_TRUE(frame.endsWith(c.terminator)) << type;
+                const auto r = d->decode(frame.chopped(c.terminator.size()), current);
+                ASSERT_TRUE(r) << type << " " << weight;
+                current = *r;
+                EXPECT_EQ(r->weight, weight) << type;
+                EXPECT_TRUE(r->stable || (byEquality && frameNo == 0)) << type << " " << weight;
+            }
+            // Unstable frames read as unstable, including the equality types.
+            for (qint64 frameNo = 0; frameNo < 3; ++frameNo) {
+                const QString frame = EncodeIndicatorFrame(c, weight, false, frameNo);
+                const auto r = d->decode(frame.chopped(c.terminator.size()), current);
+                ASSERT_TRUE(r) << type;
+                current = *r;
+                EXPECT_FALSE(r->stable) << type << " " << weight;
+                if (!byEquality) {
+                    EXPECT_EQ(r->weight, weight) << type;
+                }
+            }
+        }
+    }
+}
+
+TEST(ScaleMonitorOptions, OverridesAndLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zorbp.ini"));
+    ASSERT_TRUE(testutil::writeBytes(path, "[merleg]\r\ntype=EMX\r\ncom=COM2\r\nauto=0\r\n"));
+    IniFile ini;
+    QString section, error;
+    ASSERT_TRUE(MonitorIni(CommandLineOptions({QStringLiteral("-INI=") + path, QStringLiteral("-COM=/tmp/x/B"),
+                                               QStringLiteral("-AUTO=1")}),
+                           ini, section, &error));
+    const LinkConfig c = ReadLinkConfig(ini, section);
+    EXPECT_EQ(c.indicatorType, IndicatorType::Emx);
+    EXPECT_EQ(c.port.portName, QStringLiteral("/tmp/x/B"));
+    EXPECT_TRUE(c.streaming);
+    EXPECT_EQ(testutil::readBytes(path), QByteArray("[merleg]\r\ntype=EMX\r\ncom=COM2\r\nauto=0\r\n")); // untouched
+    EXPECT_FALSE(MonitorIni(CommandLineOptions({QStringLiteral("-INI=") + dir.filePath(QStringLiteral("none.ini"))}),
+                            ini, section, &error));
+
+    const QDateTime t(QDate(2026, 12, 15), QTime(8, 9, 10, 11));
+    EXPECT_EQ(MonitorFrameLine(t, -15200, true, false), QStringLiteral("08:09:10.011 weight=-15200 valid=1 stable=0"));
+    EXPECT_EQ(MonitorLinesLine(t, ModemCts | ModemRlsd), QStringLiteral("08:09:10.011 lines CTS=1 DSR=0 RLSD=1"));
+}
+
+TEST(ServiceTools, ZorbscaleReadsIndicatorsimForEveryType)
+{
+    if (!QFileInfo::exists(tool("zorbscale")) || !QFileInfo::exists(tool("indicatorsim")))
+        GTEST_SKIP() << "zorbscale and indicatorsim are not built";
+    struct Case { const char* type; const char* autoText; const char* expected; };
+    const Case cases[] = {
+        {"RINSTRUM", "1", "weight=15200 valid=1 stable=1"},
+        {"RINSTRUM2", "0", "weight=15200 valid=1 stable=1"},
+        {"EMX", "1", "weight=15200 valid=1 stable=1"},
+        {"EMX", "0", "weight=15200 valid=1 stable=1"},
+        {"D400", "1", "weight=15200 valid=1 stable=1"},
+        {"EV2001", "0", "weight=15200 valid=1 stable=1"},
+        {"IQM", "0", "weight=0 valid=1 stable=0"},
+        {"CARDINAL", "1", "weight=15200 valid=1 stable=1"},
+        {"CARDINAL", "2", "weight=15200 valid=1 stable=1"},
+        {"MASK|#013#010|2|9|XB#013", "0", "weight=15200 valid=1 stable=1"},
+    };
+    for (const Case& c : cases) {
+        serialpty::Pair pair;
+        ASSERT_TRUE(pair.ready());
+        const QStringList common = {QStringLiteral("-TYPE=") + QString::fromLatin1(c.type),
+                                    QStringLiteral("-AUTO=") + QString::fromLatin1(c.autoText)};
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.start(tool("indicatorsim"), common + QStringList{QStringLiteral("-COM=") + pair.a(),
+                                                             QStringLiteral("-SCRIPT=hold 15200"),
+                                                             QStringLiteral("-PERIOD=100"), QStringLiteral("-SECONDS=60")});
+        ASSERT_TRUE(sim.waitForStarted(10000));
+        ASSERT_TRUE(testutil::waitFor([&] { return sim.readAllStandardOutput().contains("indicatorsim:"); }, 10000)) << c.type;
+
+        QProcess scale;
+        scale.start(tool("zorbscale"), common + QStringList{QStringLiteral("-COM=") + pair.b(), QStringLiteral("-TIME=100"),
+                                                            QStringLiteral("-FRAMES=4"), QStringLiteral("-SECONDS=30")});
+        ASSERT_TRUE(scale.waitForStarted(10000));
+        ASSERT_TRUE(testutil::waitFor([&] { return scale.state() == QProcess::NotRunning; }, 40000)) << c.type;
+        const QString out = QString::fromLocal8Bit(scale.readAllStandardOutput());
+        EXPECT_EQ(scale.exitCode(), 0) << c.type << "\n" << out.toStdString();
+        // The last frames carry the played weight (D400 and MASK are stable from the second).
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 4) << out.toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QString::fromLatin1(c.expected))) << c.type << "\n" << out.toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QLatin1String("zorbscale: "))) << out.toStdString();
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+}
