@@ -3,6 +3,7 @@
 
 #include "common/version.h"
 #include "core/upgrade.h"
+#include "tools/upgradeencoder.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "platform/dataset.h"
 #include "platform/fbdatabase.h"
 #include "core/upgrade.h"
+#include "tools/upgradeencoder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -286,4 +286,12 @@ QString FormatWhole(double value)
 QChar ThousandsSeparator() { return g_thousands; }
 void SetThousandsSeparator(QChar sep) { g_thousands = sep; }
 
+QString RightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
 } // namespace zorb

@@ -43,6 +43,9 @@ QString LineBreaksToText(const QString& text, const QString& replacement);
 QString DateToText(const QDateTime& dt, const QString& format,
                    const QLocale& locale = QLocale(QLocale::Hungarian));
 
+// The text without white space at its end.
+QString RightTrimmed(const QString& s);
+
 // True when the text, trimmed of spaces, is not empty and does not begin with ";".
 bool IsNonCommentLine(const QString& text);
 

@@ -124,9 +124,14 @@ QString GeneralNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-QString FormatText(const QString& format, const QVariantList& args)
+namespace {
+
+// The one parser of "%[index:][-][width][.precision]kind". textOnly: only "s" is a
+// placeholder and a placeholder without its argument is copied as it stands.
+QString formatWith(const QString& format, const QVariantList& args, bool textOnly)
 {
     QString out;
+    out.reserve(format.size() + 16);
     qsizetype next = 0; // next argument
     const qsizetype n = format.size();
     qsizetype i = 0;
@@ -142,7 +147,6 @@ QString FormatText(const QString& format, const QVariantList& args)
             i += 2;
             continue;
         }
-        // %[index:][-][width][.precision]kind
         qsizetype j = i + 1;
         auto readNumber = [&](qsizetype& pos) -> int {
             int v = -1;
@@ -155,9 +159,10 @@ QString FormatText(const QString& format, const QVariantList& args)
             return v;
         };
         qsizetype k = j;
+        qsizetype arg = next;
         const int first = readNumber(k);
         if (first >= 0 && k < n && format.at(k) == QLatin1Char(':')) {
-            next = first;
+            arg = first;
             j = k + 1;
         }
         bool left = false;
@@ -170,7 +175,7 @@ QString FormatText(const QString& format, const QVariantList& args)
         if (j < n && format.at(j) == QLatin1Char('.')) {
             ++j;
             precision = readNumber(j);
-            if (precision < 0)
+            if (precision < 0 && !textOnly)
                 precision = 0;
         }
         if (j >= n) { // unfinished placeholder: copy it
@@ -178,20 +183,39 @@ QString FormatText(const QString& format, const QVariantList& args)
             break;
         }
         const QChar kind = format.at(j);
-        if (!QStringLiteral("duxpsfnmegDUXPSFNMEG").contains(kind)) {
+        const QString kinds = textOnly ? QStringLiteral("sS") : QStringLiteral("duxpsfnmegDUXPSFNMEG");
+        if (!kinds.contains(kind) || (textOnly && arg >= args.size())) {
             out += format.mid(i, j - i + 1);
             i = j + 1;
+            if (!textOnly)
+                next = arg;
             continue;
         }
-        const QVariant arg = next < args.size() ? args.at(next) : QVariant();
-        ++next;
-        QString piece = formatOne(kind, precision, arg);
+        const QVariant value = arg < args.size() ? args.at(arg) : QVariant();
+        next = arg + 1;
+        QString piece = formatOne(kind, precision, value);
         if (width > piece.size())
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
         out += piece;
         i = j + 1;
     }
     return out;
+}
+
+} // namespace
+
+QString FormatText(const QString& format, const QVariantList& args)
+{
+    return formatWith(format, args, false);
+}
+
+QString FormatTexts(const QString& format, const QStringList& args)
+{
+    QVariantList values;
+    values.reserve(args.size());
+    for (const QString& a : args)
+        values << a;
+    return formatWith(format, values, true);
 }
 
 } // namespace zorb

@@ -1,6 +1,6 @@
 #pragma once
 
-// Upgrade scripts: zorb.up for the program database, merleg.up for the weighing database,
+// Upgrade scripts (the build writes them with tools/upgradeencoder.h): zorb.up for the program database, merleg.up for the weighing database,
 // and setup.ini for site settings, translations and statements. At every start the lines
 // not yet applied run, and the progress is recorded in VX of each database: "up.n" (lines
 // processed) and, for the weighing database, "up.s" (size of the merleg.up processed).
@@ -56,26 +56,6 @@ struct BlobReference
 // Replaces every ":blobdata;file;section;name;" by ":name" and collects the references in
 // order. Throws UpgradeError for a reference without its four ";".
 QString ReplaceBlobReferences(const QString& statement, QList<BlobReference>* refs);
-
-// --- source scripts (build time) ------------------------------------------------------------
-
-// Splits an SQL source in the form the schema files are kept in into statements: "--"
-// comment lines and blank lines dropped, statements ended by the current terminator
-// (";", changed with "SET TERM x ;" as in isql), COMMIT statements dropped. A statement of
-// several lines that holds a PSQL body (CREATE/ALTER/RECREATE TRIGGER, PROCEDURE, FUNCTION,
-// PACKAGE, EXECUTE BLOCK) keeps its line breaks; any other has its lines joined by a space.
-// Throws UpgradeError (with the line number) for a statement left open at the end.
-QStringList SplitSqlSource(const QString& text);
-
-// The script lines for statements: a statement with line breaks becomes a "|" statement
-// (which may then hold no "|" of its own and at most 4096 characters). Throws UpgradeError
-// for a statement that cannot travel. header lines are written first as "#" comments.
-QStringList EncodeScript(const QStringList& statements, const QStringList& header = {});
-
-// The whole script file for the given SQL sources (in order): one "#" title line, then one
-// encoded statement per line, each ended by CR LF. "@DBVER@" in a source becomes dbver.
-QByteArray BuildUpgradeScript(const QStringList& sqlSources, const QString& title,
-                              const QString& dbver);
 
 // --- running ---------------------------------------------------------------------------------
 

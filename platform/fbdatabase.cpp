@@ -1,302 +1,20 @@
-#include "platform/fbdatabase.h"
+// The connection, transaction and statement classes over the client's interfaces.
+#include "platform/fbclient_p.h"
 
 #include "common/codepage.h"
-#include "common/inifile.h"
 
-#include <firebird/Interface.h>
-
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QProcessEnvironment>
-
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-
-using namespace Firebird;
 
 namespace zorb::fb {
 
+using namespace internal;
+
 namespace {
 
-// SQL type codes of the message metadata (without the nullable bit).
-enum : unsigned {
-    kVarying = 448,
-    kText = 452,
-    kDouble = 480,
-    kFloat = 482,
-    kLong = 496,
-    kShort = 500,
-    kTimestamp = 510,
-    kBlob = 520,
-    kDFloat = 530,
-    kTime = 560,
-    kDate = 570,
-    kInt64 = 580,
-    kBoolean = 32764,
-    kNull = 32766,
-};
-
-constexpr unsigned kCharsetNone = 0;
-constexpr unsigned kCharsetOctets = 1;
-constexpr int kDialect = 3;
-constexpr qint64 kMjdOffset = 2400001; // Julian day of 1858-11-17, day 0 of ISC_DATE
-
-IMaster* Master()
-{
-    static IMaster* master = fb_get_master_interface();
-    return master;
-}
-
-IUtil* Util()
-{
-    return Master()->getUtilInterface();
-}
-
-[[noreturn]] void ThrowStatus(IStatus* status)
-{
-    char buffer[2048];
-    const unsigned n = Util()->formatStatus(buffer, sizeof buffer - 1, status);
-    buffer[std::min<unsigned>(n, sizeof buffer - 1)] = 0;
-    const intptr_t* errors = status->getErrors();
-    qint64 gds = 0;
-    if (errors && errors[0] == isc_arg_gds)
-        gds = qint64(errors[1]);
-    ISC_STATUS_ARRAY vector = {0};
-    int i = 0;
-    for (; errors && errors[i] != isc_arg_end && i < ISC_STATUS_LENGTH - 1; ++i)
-        vector[i] = ISC_STATUS(errors[i]);
-    vector[i] = isc_arg_end;
-    const int sqlCode = int(isc_sqlcode(vector));
-    QString text = FromCp1250(QByteArray(buffer)).trimmed();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    throw FbError(text, sqlCode, gds);
-}
-
-// Status wrapper whose check turns an error into FbError.
-class Status : public BaseStatusWrapper<Status>
-{
-public:
-    Status() : BaseStatusWrapper(Master()->getStatus()) {}
-    ~Status() { status->dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-
-    static void checkException(Status* s)
-    {
-        if (s->dirty && (s->getState() & IStatus::STATE_ERRORS))
-            ThrowStatus(s);
-    }
-};
-
-// A builder for DPB/TPB buffers.
-class Xpb
-{
-public:
-    explicit Xpb(unsigned kind)
-    {
-        Status st;
-        m_b = Util()->getXpbBuilder(&st, kind, nullptr, 0);
-    }
-    ~Xpb() { m_b->dispose(); }
-    Xpb(const Xpb&) = delete;
-    Xpb& operator=(const Xpb&) = delete;
-    void tag(unsigned char t)
-    {
-        Status st;
-        m_b->insertTag(&st, t);
-    }
-    void integer(unsigned char t, int v)
-    {
-        Status st;
-        m_b->insertInt(&st, t, v);
-    }
-    void string(unsigned char t, const QByteArray& v)
-    {
-        Status st;
-        m_b->insertString(&st, t, v.constData());
-    }
-    unsigned length()
-    {
-        Status st;
-        return m_b->getBufferLength(&st);
-    }
-    const unsigned char* buffer()
-    {
-        Status st;
-        return m_b->getBuffer(&st);
-    }
-
-private:
-    IXpbBuilder* m_b;
-};
-
-ISC_DATE EncodeDate(const QDate& d)
-{
-    return ISC_DATE(d.toJulianDay() - kMjdOffset);
-}
-
-QDate DecodeDate(ISC_DATE d)
-{
-    return QDate::fromJulianDay(qint64(d) + kMjdOffset);
-}
-
-ISC_TIME EncodeTime(const QTime& t)
-{
-    return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10);
-}
-
-QTime DecodeTime(ISC_TIME t)
-{
-    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
-}
-
-bool IsIdentStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
-bool IsIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-// True when the statement carries a PSQL body whose ":" are variables, not parameters.
-bool KeepsColons(const QString& sql)
-{
-    // First words, skipping blanks and comments.
-    QStringList words;
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n && words.size() < 2) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype e = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (IsIdentChar(c)) {
-            const qsizetype s = i;
-            while (i < n && IsIdentChar(sql[i]))
-                ++i;
-            words << sql.mid(s, i - s).toUpper();
-        } else {
-            break;
-        }
-    }
-    if (words.isEmpty())
-        return false;
-    const QString& w = words.first();
-    if (w == QLatin1String("CREATE") || w == QLatin1String("ALTER") || w == QLatin1String("RECREATE"))
-        return true;
-    return w == QLatin1String("EXECUTE") && words.size() > 1 && words[1] == QLatin1String("BLOCK");
-}
+// Attachments of this process (all on the user-interface thread).
+int g_openAttachments = 0;
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-
-FbError::FbError(const QString& text, int sqlCode, qint64 gdsCode)
-    : std::runtime_error(text.toStdString()), m_text(text), m_sqlCode(sqlCode), m_gdsCode(gdsCode)
-{
-}
-
-DbAccount ServerAccount(const IniFile& config)
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    DbAccount a;
-    a.user = env.value(QStringLiteral("ISC_USER"));
-    a.password = env.value(QStringLiteral("ISC_PASSWORD"));
-    const QString user = config.readString(QStringLiteral("prg"), QStringLiteral("dbuser"));
-    const QString password = config.readString(QStringLiteral("prg"), QStringLiteral("dbpassword"));
-    if (!user.isEmpty())
-        a.user = user;
-    if (!password.isEmpty())
-        a.password = password;
-    return a;
-}
-
-bool IsLocalDatabaseName(const QString& name)
-{
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return true;
-    return colon == 1 && name[0].isLetter();
-}
-
-QString ResolveServerName(const QString& name)
-{
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon <= 1)
-        return name;
-    const QString prefix = name.left(colon);
-    if (prefix[0].isDigit())
-        return name;
-    // "host/port" keeps its port; only the host is looked up.
-    const qsizetype slash = prefix.indexOf(QLatin1Char('/'));
-    const QString host = slash < 0 ? prefix : prefix.left(slash);
-    if (host.isEmpty())
-        return name;
-    const QHostInfo info = QHostInfo::fromName(host);
-    if (info.error() != QHostInfo::NoError)
-        return name;
-    QString address;
-    for (const QHostAddress& a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            address = a.toString();
-    }
-    if (address.isEmpty())
-        return name;
-    return address + name.mid(host.size());
-}
-
-QString RewriteNamedParams(const QString& sql, QStringList* names)
-{
-    if (names)
-        names->clear();
-    if (KeepsColons(sql))
-        return sql;
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype e = sql.indexOf(c, i + 1);
-            const qsizetype end = e < 0 ? n : e + 1;
-            out += sql.mid(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype e = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype end = e < 0 ? n : e;
-            out += sql.mid(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype e = sql.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype end = e < 0 ? n : e + 2;
-            out += sql.mid(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char(':') && i + 1 < n && IsIdentStart(sql[i + 1])) {
-            qsizetype e = i + 1;
-            while (e < n && IsIdentChar(sql[e]))
-                ++e;
-            if (names)
-                *names << sql.mid(i + 1, e - i - 1);
-            out += QLatin1Char('?');
-            i = e;
-        } else {
-            if (c == QLatin1Char('?') && names)
-                *names << QString();
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
 
 void ReleaseStatement(Statement::Impl& impl); // defined with Statement
 
@@ -369,6 +87,12 @@ void Database::open(const QString& name, const DbAccount& account, bool createNe
     else
         m_h->att = m_h->provider->attachDatabase(&st, path.constData(), dpb.length(), dpb.buffer());
     m_name = name;
+    ++g_openAttachments;
+}
+
+int Database::openCount()
+{
+    return g_openAttachments;
 }
 
 void Database::close()
@@ -385,6 +109,7 @@ void Database::close()
             m_h->att->release();
         }
         m_h->att = nullptr;
+        --g_openAttachments;
     }
     if (m_h->provider) {
         m_h->provider->release();
@@ -507,56 +232,6 @@ void Transaction::detachForClose()
 
 // --- Statement -------------------------------------------------------------------------
 
-struct Statement::Impl
-{
-    IStatement* stmt = nullptr;
-    IResultSet* rs = nullptr;
-    IMessageMetadata* inMeta = nullptr;
-    IMessageMetadata* outMeta = nullptr;
-    bool hasCursor = false;
-    QStringList paramNames;
-    QVariantList params;
-    QStringList columns;
-    QVariantList row;
-    std::vector<unsigned char> outBuf;
-
-    QVariantList decode(IAttachment* att, ITransaction* tra);
-
-    void closeCursor()
-    {
-        if (!rs)
-            return;
-        try {
-            Status st;
-            rs->close(&st); // releases on success
-        } catch (const FbError&) {
-            rs->release();
-        }
-        rs = nullptr;
-    }
-
-    // Frees every handle; never throws.
-    void release()
-    {
-        closeCursor();
-        if (inMeta)
-            inMeta->release();
-        if (outMeta)
-            outMeta->release();
-        inMeta = outMeta = nullptr;
-        if (stmt) {
-            try {
-                Status st;
-                stmt->free(&st); // releases on success
-            } catch (const FbError&) {
-                stmt->release();
-            }
-            stmt = nullptr;
-        }
-        row.clear();
-    }
-};
-
 void ReleaseStatement(Statement::Impl& impl)
 {
     impl.release();
@@ -648,100 +323,6 @@ void Statement::clearParams()
 {
     m->params = QVariantList(m->params.size());
 }
-
-namespace {
-
-// Writes bytes into a new blob of the transaction and returns its id.
-ISC_QUAD CreateBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes)
-{
-    Status st;
-    ISC_QUAD id{};
-    IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-    try {
-        constexpr qsizetype chunk = 32 * 1024;
-        for (qsizetype pos = 0; pos < bytes.size(); pos += chunk) {
-            const qsizetype len = std::min(chunk, bytes.size() - pos);
-            blob->putSegment(&st, unsigned(len), bytes.constData() + pos);
-        }
-        blob->close(&st); // releases on success
-    } catch (const FbError&) {
-        blob->release();
-        throw;
-    }
-    return id;
-}
-
-QByteArray ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
-{
-    Status st;
-    IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
-    QByteArray out;
-    try {
-        char buffer[32 * 1024];
-        for (;;) {
-            unsigned got = 0;
-            const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
-            if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
-                out.append(buffer, got);
-            else
-                break;
-        }
-        blob->close(&st);
-    } catch (const FbError&) {
-        blob->release();
-        throw;
-    }
-    return out;
-}
-
-bool IsIntegerType(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsBytes(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QByteArray || v.metaType() == QMetaType::fromType<BlobBytes>();
-}
-
-QByteArray BytesOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<BlobBytes>())
-        return v.value<BlobBytes>().bytes;
-    return v.toByteArray();
-}
-
-template <typename T>
-void Put(unsigned char* buf, unsigned offset, const T& v)
-{
-    std::memcpy(buf + offset, &v, sizeof v);
-}
-
-template <typename T>
-T Get(const unsigned char* buf, unsigned offset)
-{
-    T v;
-    std::memcpy(&v, buf + offset, sizeof v);
-    return v;
-}
-
-} // namespace
 
 void Statement::execute()
 {
@@ -877,92 +458,6 @@ void Statement::execute()
     }
     if (inMeta)
         inMeta->release();
-}
-
-QVariantList Statement::Impl::decode(IAttachment* att, ITransaction* tra)
-{
-    Status st;
-    IMessageMetadata* meta = outMeta;
-    const unsigned n = meta->getCount(&st);
-    const unsigned char* buf = outBuf.data();
-    QVariantList row;
-    row.reserve(n);
-    for (unsigned i = 0; i < n; ++i) {
-        if (Get<short>(buf, meta->getNullOffset(&st, i)) != 0) {
-            row << QVariant();
-            continue;
-        }
-        const unsigned off = meta->getOffset(&st, i);
-        const unsigned type = meta->getType(&st, i) & ~1u;
-        const int scale = meta->getScale(&st, i);
-        auto scaled = [scale](qint64 v) -> QVariant {
-            if (scale >= 0)
-                return QVariant(v);
-            return QVariant(double(v) / std::pow(10.0, -scale));
-        };
-        switch (type) {
-        case kText:
-        case kVarying: {
-            QByteArray bytes;
-            if (type == kText) {
-                bytes = QByteArray(reinterpret_cast<const char*>(buf + off),
-                                   qsizetype(meta->getLength(&st, i)));
-            } else {
-                const unsigned short len = Get<unsigned short>(buf, off);
-                bytes = QByteArray(reinterpret_cast<const char*>(buf + off + 2), len);
-            }
-            if ((meta->getCharSet(&st, i) & 0xFF) == kCharsetOctets)
-                row << QVariant(bytes);
-            else
-                row << QVariant(FromCp1250(bytes));
-            break;
-        }
-        case kShort:
-            row << scaled(Get<qint16>(buf, off));
-            break;
-        case kLong:
-            row << scaled(Get<qint32>(buf, off));
-            break;
-        case kInt64:
-            row << scaled(Get<qint64>(buf, off));
-            break;
-        case kFloat:
-            row << QVariant(double(Get<float>(buf, off)));
-            break;
-        case kDouble:
-        case kDFloat:
-            row << QVariant(Get<double>(buf, off));
-            break;
-        case kTimestamp: {
-            const ISC_TIMESTAMP ts = Get<ISC_TIMESTAMP>(buf, off);
-            row << QVariant(QDateTime(DecodeDate(ts.timestamp_date), DecodeTime(ts.timestamp_time)));
-            break;
-        }
-        case kDate:
-            row << QVariant(DecodeDate(Get<ISC_DATE>(buf, off)));
-            break;
-        case kTime:
-            row << QVariant(DecodeTime(Get<ISC_TIME>(buf, off)));
-            break;
-        case kBoolean:
-            row << QVariant(Get<unsigned char>(buf, off) != 0);
-            break;
-        case kBlob: {
-            const QByteArray bytes = ReadBlob(att, tra, Get<ISC_QUAD>(buf, off));
-            if (meta->getSubType(&st, i) == 1)
-                row << QVariant(FromCp1250(bytes));
-            else
-                row << QVariant(bytes);
-            break;
-        }
-        case kNull:
-            row << QVariant();
-            break;
-        default:
-            throw FbError(QStringLiteral("Unsupported column type %1 of %2.").arg(type).arg(columns.value(int(i))));
-        }
-    }
-    return row;
 }
 
 bool Statement::next()

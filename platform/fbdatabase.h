@@ -13,6 +13,9 @@
 //   while (st.next()) use(st.value("ERTEK"));
 //   db.transaction().commit();
 
+#include "platform/fbnames.h"
+#include "platform/fbparams.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QDateTime>
@@ -24,10 +27,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-namespace zorb {
-class IniFile;
-}
 
 namespace zorb::fb {
 
@@ -47,26 +46,6 @@ private:
     qint64 m_gdsCode = 0;
 };
 
-// User name and password for a database server. Never logged, never shown.
-struct DbAccount
-{
-    QString user;
-    QString password;
-};
-
-// The server account of this machine: the environment's ISC_USER / ISC_PASSWORD (the
-// Firebird convention), each overridden by zorbp.ini section "prg" keys "dbuser" /
-// "dbpassword" when those are present and not empty.
-DbAccount ServerAccount(const IniFile& config);
-
-// True when name is a local file (no "host:" in front; a drive letter "C:" counts as local).
-bool IsLocalDatabaseName(const QString& name);
-
-// Replaces the host name before the first ":" by its IPv4 address in dotted form (the last
-// IPv4 address the resolver gives). A one-character prefix (drive letter), a prefix that
-// starts with a digit, a name without ":" and a host that cannot be resolved are left as
-// they are. A "/port" after the host name is kept ("dbhost/3050:x" -> "10.0.0.5/3050:x").
-QString ResolveServerName(const QString& name);
 
 // A binary blob value for bind(): QByteArray binds as binary data too; this wrapper is only
 // needed to make the intent explicit. Text blobs take a QString.
@@ -98,6 +77,8 @@ public:
     // throws; safe to call when closed.
     void close();
     bool isOpen() const;
+    // Attachments this process holds open right now (the tests check that none is left).
+    static int openCount();
     QString name() const { return m_name; }
 
     // Seconds a transaction waits for a locked row before it fails (0 = fail at once).
@@ -231,9 +212,6 @@ private:
     qint64 m_affected = -1;
 };
 
-// Rewrites ":name" parameters to "?" and returns the names in order (empty when the
-// statement keeps its ":" as PSQL). Exposed for the tests.
-QString RewriteNamedParams(const QString& sql, QStringList* names);
 
 } // namespace zorb::fb
 

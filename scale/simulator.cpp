@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/inifile.h"
 #include "common/text.h"
+#include "common/textformat.h"
 #include "platform/qtserialport.h"
 #include "scale/seriallog.h"
 #include "scale/tserial.h"
@@ -11,80 +12,6 @@
 #include <QtDebug>
 
 namespace zorb {
-
-// ---------------------------------------------------------------------------------------
-// Format with text arguments
-
-QString FormatTexts(const QString& format, const QStringList& args)
-{
-    QString out;
-    out.reserve(format.size() + 16);
-    const qsizetype n = format.size();
-    int next = 0; // argument of the next "%s"
-    qsizetype i = 0;
-    auto digitsAt = [&](qsizetype& p, int& value) {
-        const qsizetype start = p;
-        qint64 v = 0;
-        while (p < n && format.at(p).isDigit() && format.at(p).unicode() < 128) {
-            v = qMin<qint64>(v * 10 + (format.at(p).unicode() - '0'), 100000);
-            ++p;
-        }
-        value = int(v);
-        return p > start;
-    };
-    while (i < n) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (i + 1 < n && format.at(i + 1) == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            i += 2;
-            continue;
-        }
-        qsizetype p = i + 1;
-        int index = -1;
-        int number = 0;
-        {
-            qsizetype q = p;
-            if (digitsAt(q, number) && q < n && format.at(q) == QLatin1Char(':')) {
-                index = number;
-                p = q + 1;
-            }
-        }
-        bool left = false;
-        if (p < n && format.at(p) == QLatin1Char('-')) {
-            left = true;
-            ++p;
-        }
-        int width = 0;
-        digitsAt(p, width);
-        int precision = -1;
-        if (p < n && format.at(p) == QLatin1Char('.')) {
-            ++p;
-            if (!digitsAt(p, precision))
-                precision = -1;
-        }
-        const bool isText = p < n && (format.at(p) == QLatin1Char('s') || format.at(p) == QLatin1Char('S'));
-        const int arg = index >= 0 ? index : next;
-        if (!isText || arg >= args.size()) {
-            // Not ours: copy the specifier as it stands.
-            const qsizetype end = p < n ? p + 1 : n;
-            out += format.mid(i, end - i);
-            i = end;
-            continue;
-        }
-        QString value = args.at(arg);
-        if (precision >= 0 && value.size() > precision)
-            value.truncate(precision);
-        out += Pad(value, width, QLatin1Char(' '), left ? PadMode::Right : PadMode::Left);
-        next = arg + 1;
-        i = p + 1;
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // Configuration

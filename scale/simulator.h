@@ -20,12 +20,6 @@ namespace zorb {
 class IniFile;
 class Tserial;
 
-// Fills a format text with text arguments: "%s" takes the next argument, "%N:s" argument
-// N (the one after it is next); a width ("%8s", "%-8s": left-justified) pads with spaces,
-// a precision ("%.3s") cuts; "%%" is one percent sign. A specifier of another kind or
-// one that names a missing argument is copied as it stands, so a mistyped format never
-// breaks the answer.
-QString FormatTexts(const QString& format, const QStringList& args);
 
 // Section "merlsim" of zorbp.ini, after unescaping.
 struct SimulatorConfig

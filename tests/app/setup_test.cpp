@@ -7,6 +7,7 @@
 #include "core/singleinstance.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
+#include "tools/upgradeencoder.h"
 #include "support/testutil.h"
 
 #include <QDir>

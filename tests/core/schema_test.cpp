@@ -6,6 +6,7 @@
 #include "support/fbtestdb.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
+#include "tools/upgradeencoder.h"
 #include "support/testutil.h"
 
 #include <QDir>

@@ -92,34 +92,6 @@ TEST(SimulatorProtocol, NumberFormats)
     }
 }
 
-struct FormatCase
-{
-    const char* format;
-    QStringList args;
-    const char* out;
-};
-
-TEST(SimulatorProtocol, AnswerFormatTakesTextArguments)
-{
-    const FormatCase cases[] = {
-        {"AX/B=%0:s%1:s\r\n", {"15200", "S"}, "AX/B=15200S\r\n"},
-        {"%1:s-%0:s", {"a", "b"}, "b-a"},
-        {"%s%s", {"a", "b"}, "ab"},
-        {"%0:s%s", {"a", "b"}, "ab"},
-        {"[%6s][%-6s]", {"12", "34"}, "[    12][34    ]"},
-        {"%.2s", {"15200"}, "15"},
-        {"100%% %s", {"x"}, "100% x"},
-        {"%d %x %s", {"a"}, "%d %x a"},
-        {"%1:s%s", {"a", "b"}, "b%s"},
-        {"%5:s end", {"a"}, "%5:s end"},
-        {"tail %", {"a"}, "tail %"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        EXPECT_EQ(FormatTexts(c.format, c.args), QString(c.out));
-    }
-}
-
 struct AnswerCase
 {
     const char* name;

@@ -5,6 +5,7 @@
 #include "platform/fbdatabase.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
+#include "tools/upgradeencoder.h"
 
 #include <QFile>
 
