@@ -173,19 +173,26 @@ TEST_P(ToolkitTest, HostileTextsTravelVerbatimThroughEveryHelper)
         EXPECT_EQ(store.readText(text.left(50)), text);
         // Insert and update statements, a lookup by the text and a LIKE filter.
         FieldList f;
-        f.add(QStringLiteral("USERNEV"), text);
-        f.add(QStringLiteral("MEGJ"), text); // text blob
+        f.add(QStringLiteral("USERNEV"), text.left(50));
         const qint64 id = RunStatement(conn, BuildStatement(SqlKind::Insert, QStringLiteral("TUSER"), f,
                                                             QStringLiteral("RETURNING USERID")),
                                        QStringLiteral("USERID"), true);
         EXPECT_EQ(LookupValue(conn, QStringLiteral("SELECT USERID FROM TUSER WHERE USERNEV=:n"), QStringLiteral("n"),
-                              text, QStringLiteral("USERID")).toLongLong(), id);
-        EXPECT_EQ(LookupValue(conn, QStringLiteral("SELECT MEGJ FROM TUSER WHERE USERID=:id"), QStringLiteral("id"),
-                              id, QStringLiteral("MEGJ")).toString(), text);
+                              text.left(50), QStringLiteral("USERID")).toLongLong(), id);
+        // A text blob (a movement kind's definition).
+        FieldList m;
+        m.add(QStringLiteral("ROVIDNEV"), text.left(8));
+        m.add(QStringLiteral("HOSSZUNEV"), text.left(50));
+        m.add(QStringLiteral("DEF"), text);
+        const qint64 mnem = RunStatement(conn, BuildStatement(SqlKind::Insert, QStringLiteral("TMNEM"), m,
+                                                              QStringLiteral("RETURNING MNEMID")),
+                                         QStringLiteral("MNEMID"), true);
+        EXPECT_EQ(LookupValue(conn, QStringLiteral("SELECT DEF FROM TMNEM WHERE MNEMID=:id"), QStringLiteral("id"),
+                              mnem, QStringLiteral("DEF")).toString(), text);
         FieldList u;
         u.add(QStringLiteral("USERTELJES"), text);
         RunStatement(conn, BuildStatement(SqlKind::Update, QStringLiteral("TUSER"), u, QStringLiteral("WHERE USERNEV=?"),
-                                          {text}), {}, true);
+                                          {text.left(50)}), {}, true);
         ListQuery q{QStringLiteral("SELECT USERID, USERTELJES FROM TUSER"), {}, {}, QStringLiteral("USERID"), true};
         q.setFilter(LikeFilter(QStringLiteral("USERTELJES"), text));
         const SqlCommand list = ComposeList(q);

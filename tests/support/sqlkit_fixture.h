@@ -1,9 +1,11 @@
 #pragma once
 
-// A throwaway database with the small tables the toolkit works on (VX, TFILE, TPAR and a
-// user table whose key comes from a generator), on the embedded engine or the test server.
+// A throwaway database with the tables the toolkit works on (VX, TFILE, TPAR and the user
+// table whose key comes from a generator), built from the real schema, on the embedded
+// engine or the test server.
 
 #include "support/fbtestdb.h"
+#include "support/sqlsource.h"
 #include "core/sqlkit.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +14,14 @@
 
 namespace sqlkittest {
 
+// The tables the toolkit works on, from the real schema: the program database's script
+// (VX, TPAR, TUSER with its key generator, the translation tables) and the weighing
+// database's file table TFILE and movement kinds TMNEM (a text blob).
 inline void CreateToolkitTables(zorb::fb::Database& db)
 {
-    const char* ddl[] = {
-        "CREATE TABLE VX (KOD VARCHAR(80) NOT NULL PRIMARY KEY, ERTEK VARCHAR(4000))",
-        "CREATE TABLE TFILE (KOD VARCHAR(80) NOT NULL PRIMARY KEY, ERTEK BLOB SUB_TYPE 0)",
-        "CREATE TABLE TPAR (KOD VARCHAR(50) NOT NULL PRIMARY KEY, ERTEK VARCHAR(100), DEF VARCHAR(100))",
-        "CREATE TABLE TUSER (USERID INTEGER NOT NULL PRIMARY KEY, USERNEV VARCHAR(50) NOT NULL, "
-        "USERTELJES VARCHAR(80), AKTIV SMALLINT, HIDDEN SMALLINT DEFAULT 0, MEGJ BLOB SUB_TYPE TEXT)",
-        "CREATE GENERATOR GEN_TUSER",
-        "CREATE TRIGGER TUSER_BI FOR TUSER BEFORE INSERT AS BEGIN "
-        "IF (NEW.USERID IS NULL) THEN NEW.USERID = GEN_ID(GEN_TUSER, 1); END",
-    };
-    for (const char* s : ddl)
-        db.executeImmediate(QString::fromUtf8(s));
+    testutil::RunSqlSource(db, QStringLiteral("core/sql/zorb.sql"));
+    testutil::RunSqlSource(db, QStringLiteral("core/sql/merleg.sql"), QStringLiteral("TFILE"));
+    testutil::RunSqlSource(db, QStringLiteral("core/sql/merleg.sql"), QStringLiteral("TMNEM"));
 }
 
 class ToolkitTest : public ::testing::TestWithParam<fbtest::Target>
