@@ -6,21 +6,11 @@
 #include "weighing/linkdisplay.h"
 #include "widgets/weightdisplay.h"
 #include "shell/mainwindow.h"
-#include "core/params.h"
 #include "ui/translate.h"
 
 #include <QMessageBox>
 
 namespace zorb {
-
-LinkTimings LinkTimingsFromParams(const ParamStore& params)
-{
-    LinkTimings t;
-    t.stableWaitMs = params.readInteger(QStringLiteral("meres.atlagvar"), t.stableWaitMs);
-    t.repollDelayMs = params.readInteger(QStringLiteral("meres.merlegelesujmeres"), t.repollDelayMs);
-    t.packetGapMs = params.readInteger(QStringLiteral("meres.csomagido"), t.packetGapMs);
-    return t;
-}
 
 TWeightDisplay* AttachScaleLink(Tfmerlegmain& window, Tserial& link, TScaleSimulator& simulator, const IniFile& config)
 {

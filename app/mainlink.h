@@ -10,16 +10,10 @@
 namespace zorb {
 
 class IniFile;
-class ParamStore;
 class Tfmerlegmain;
 class Tserial;
 class TWeightDisplay;
 class TScaleSimulator;
-struct LinkTimings;
-
-// The three timing values of the link from the options (meres.atlagvar,
-// meres.merlegelesujmeres, meres.csomagido).
-LinkTimings LinkTimingsFromParams(const ParamStore& params);
 
 // Registers the scale-link steps on window (before its Create()). link, simulator and config
 // outlive the window. Returns the weight display the window will show (owned by the window).

@@ -104,9 +104,9 @@ int main(int argc, char** argv)
     zorb::InstallStopSignalHandler(stopInOrder);
     // The scale link lives from here to the end; the master datasets with their filters and
     // captions, and the definable ticket fields, are read once for the run.
-    zorb::Tserial link(zorb::LinkTimingsFromParams(*dm->params()));
+    zorb::Tserial link(dm->siteOptions().measuring);
     zorb::TScaleSimulator simulator;
-    auto masterData = std::make_unique<zorb::MasterData>(dm->weighingDb(), dm->params());
+    auto masterData = std::make_unique<zorb::MasterData>(dm->weighingDb(), dm->siteOptions());
     masterData->setFields(zorb::LoadMezodefs(dm->weighingDb()));
     masterData->setLanguageCode(startup->configuredLanguage());
     int rc = 1;

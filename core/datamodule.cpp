@@ -57,6 +57,7 @@ void DataModule::log(const QString& text) const
 void DataModule::loadParams()
 {
     m_params = LoadParams(m_programDb, m_weighingDb, m_config, m_tempDir, &m_stationPrefix);
+    m_siteOptions = ReadSiteOptions(*m_params);
 }
 
 void DataModule::writeParam(const QString& key, const QString& value, const QString& defaultValue)

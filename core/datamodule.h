@@ -1,12 +1,13 @@
 #pragma once
 
 // The data module: the two database connections (program database "dbzorb" and weighing
-// database "dbmerleg") with their shared statements, the parameter store, the command-line
-// options, the directories and zorbp.ini for the whole run.
+// database "dbmerleg") with their shared statements, the parameter store and the site options
+// read from it, the command-line options, the directories and zorbp.ini for the whole run.
 
 #include "common/cmdline.h"
 #include "common/inifile.h"
 #include "core/params.h"
+#include "core/siteoptions.h"
 #include "core/sqlkit.h"
 
 #include <QString>
@@ -59,10 +60,14 @@ public:
 
     // The parameter store; nullptr before loadParams().
     ParamStore* params() { return m_params.get(); }
-    // LoadParams on both connections with zorbp.ini and the temp directory.
+    // LoadParams on both connections with zorbp.ini and the temp directory, then the site
+    // options read from the new store.
     void loadParams();
-    // WriteParam on the program database and the store.
+    // WriteParam on the program database and the store. The site options stay as they were
+    // read: the run keeps the options it started with.
     void writeParam(const QString& key, const QString& value, const QString& defaultValue);
+    // The site options of the run; every option at its default before loadParams().
+    const SiteOptions& siteOptions() const { return m_siteOptions; }
 
     // Station prefix of new tickets (zorbp.ini prg/pre), read by loadParams().
     QString stationPrefix() const { return m_stationPrefix; }
@@ -80,6 +85,7 @@ private:
     SqlConnection m_programDb;
     SqlConnection m_weighingDb;
     std::unique_ptr<ParamStore> m_params;
+    SiteOptions m_siteOptions;
     QString m_stationPrefix;
 };
 

@@ -18,9 +18,9 @@ int IdleIntervalMs(const QString& minutes)
     return ms > 2147483647.0 ? 2147483647 : int(ms);
 }
 
-Tetlenseg::Tetlenseg(std::function<bool()> onListPage, std::function<QString()> interval,
+Tetlenseg::Tetlenseg(std::function<bool()> onListPage, std::function<int()> intervalMs,
                      QObject* parent)
-    : QObject(parent), m_onListPage(std::move(onListPage)), m_interval(std::move(interval))
+    : QObject(parent), m_onListPage(std::move(onListPage)), m_intervalMs(std::move(intervalMs))
 {
     m_timer.setObjectName(QStringLiteral("Tetlenseg"));
     connect(&m_timer, &QTimer::timeout, this, &Tetlenseg::TetlensegTimer);
@@ -31,7 +31,7 @@ void Tetlenseg::TetlensegIndit()
     m_on = true;
     if (!m_onListPage())
         return;
-    const int ms = IdleIntervalMs(m_interval());
+    const int ms = m_intervalMs();
     if (ms > 0) {
         m_timer.setInterval(ms);
         m_timer.start();

@@ -20,9 +20,9 @@ class Tetlenseg : public QObject
     Q_OBJECT
 
 public:
-    // onListPage: whether the ticket list page is shown; interval: the current value of
-    // attekint.frissit.
-    Tetlenseg(std::function<bool()> onListPage, std::function<QString()> interval,
+    // onListPage: whether the ticket list page is shown; intervalMs: the idle time before a
+    // refresh in milliseconds, 0 = off (SiteOptions::list.idleRefreshMs).
+    Tetlenseg(std::function<bool()> onListPage, std::function<int()> intervalMs,
               QObject* parent = nullptr);
 
     // Switches the watch on; on the list page with a positive interval the timer runs.
@@ -45,7 +45,7 @@ signals:
 
 private:
     std::function<bool()> m_onListPage;
-    std::function<QString()> m_interval;
+    std::function<int()> m_intervalMs;
     QTimer m_timer;
     bool m_on = false;
 };

@@ -19,13 +19,6 @@ namespace {
 
 const QString kPrg = QStringLiteral("prg");
 
-// Reads an option of the parameter store with the reader's default.
-QString Option(DataModule& dm, const char* key, const char* def)
-{
-    const QString d = QString::fromLatin1(def);
-    return dm.params() ? dm.params()->readText(QString::fromLatin1(key), d) : d;
-}
-
 } // namespace
 
 bool CheckConfiguration(const CommandLineOptions& options, const QString& programDir,
@@ -49,28 +42,6 @@ bool CheckConfiguration(const CommandLineOptions& options, const QString& progra
     return true;
 }
 
-int ReferenceScreenHeight(const QString& meret)
-{
-    const QString v = meret.trimmed();
-    if (v == QLatin1String("1"))
-        return 600;
-    if (v.startsWith(QLatin1Char('p'))) {
-        const int n = IntFromDigits(v.mid(1));
-        if (n > 0)
-            return n;
-    }
-    return 768;
-}
-
-CropDryingSwitch CropDrying(const QString& termenyszaritas, const QString& elorosta)
-{
-    CropDryingSwitch c;
-    c.on = termenyszaritas > QLatin1String("0");
-    if (termenyszaritas.trimmed() == QLatin1String("3"))
-        c.preScreeningPercent = FloatFromText(elorosta);
-    return c;
-}
-
 DataStartup::DataStartup(DataModule& dm) : m_dm(dm) {}
 
 DataStartup::~DataStartup() = default;
@@ -91,17 +62,14 @@ StartResult DataStartup::StartData()
 {
     IniFile& ini = m_dm.config();
 
-    // 1. Screen scaling: the screen height against the reference height.
+    // Screen scaling: the screen height against the reference height.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (QScreen* screen = gui->primaryScreen())
             m_flags.scaleNumerator = screen->geometry().height();
     }
     m_flags.scaleDenominator = 768;
 
-    // 2. Exceptions that reach the message loop go to the error log.
-    InstallExceptionHandler();
-
-    // 3. Data and temp directories.
+    // Data and temp directories.
     const QString datdir = WithoutTrailingSeparator(ini.readString(kPrg, QStringLiteral("datdir")));
     m_dm.setDataDir(datdir.isEmpty() ? m_dm.programDir() : datdir);
     QString tmpdir = WithoutTrailingSeparator(ini.readString(kPrg, QStringLiteral("tmpdir")));
@@ -111,10 +79,10 @@ StartResult DataStartup::StartData()
         tmpdir = EnvironmentTempDirectory();
     m_dm.setTempDir(tmpdir);
 
-    // 4.-5. Option LOG (read by the data module) and a fresh zorb.log.
+    // Option LOG (read by the data module) and a fresh zorb.log.
     m_dm.startLog();
 
-    // 6. zorb.dat, open for the whole run.
+    // zorb.dat, open for the whole run.
     const QString lang = configuredLanguage();
     const QString datPath = JoinPath(m_dm.programDir(), QStringLiteral("zorb.dat"));
     if (!QFileInfo(datPath).isFile()) {
@@ -123,10 +91,7 @@ StartResult DataStartup::StartData()
     }
     m_dataFile = std::make_unique<TDataFile>(datPath);
 
-    // 7. Browsing datasets of the weighing database get transactions of their own.
-    PrepareBrowsingTransactions();
-
-    // 8.-10. Both databases; a failed program database stops the weighing database.
+    // Both databases; a failed program database stops the weighing database.
     m_flags.databaseError = false;
     ConnectDatabase(m_dm.programDb(),
                     ini.readString(kPrg, QStringLiteral("zorbalias"),
@@ -135,61 +100,23 @@ StartResult DataStartup::StartData()
     if (m_flags.databaseError)
         return StartResult::Failed;
 
-    // 11. Upgrades.
+    // Upgrades.
     ApplyUpgrades(m_dm.programDir(), m_dm.programDb(), m_dm.weighingDb());
     log(QStringLiteral("setup ok"));
 
-    // 12. Parameters and language.
+    // Parameters with the site options, and the language.
     m_dm.loadParams();
     SetLanguage(m_language, lang, &m_dm.programDb(), &m_dm.weighingDb());
     log(QStringLiteral("pcreate ok"));
 
-    // 13. Print log switch (the print log itself is opened later).
+    // Print log switch (the print log itself is opened later) and the reference height.
     m_flags.printLog = ini.readBool(kPrg, QStringLiteral("prtlog"), false);
-
-    // 14. Reference screen height.
-    m_flags.scaleDenominator = ReferenceScreenHeight(Option(m_dm, "prg.meret", "0"));
-
-    // 15.-18. Definable fields, row filters, column captions, list statements.
-    LoadDefinableFields();
-    CreateRowFilters();
-    ApplyColumnCaptions();
-    PrepareListStatements();
-
-    // 19. Crop drying and the pre-screening percentage.
-    const CropDryingSwitch drying = CropDrying(Option(m_dm, "prg.termenyszaritas", "1"),
-                                               Option(m_dm, "elsz.elorosta", "0"));
-    m_flags.cropDrying = drying.on;
-    m_flags.preScreeningPercent = drying.preScreeningPercent;
-
-    // 20. EKAER.
-    m_flags.ekaer = Option(m_dm, "prg.ekaer", "0") > QLatin1String("0");
-
-    // 21. Partner columns hidden in every view.
-    QString hidden = Option(m_dm, "mezo.partner", "");
-    hidden.remove(QLatin1Char(' '));
-    m_flags.hiddenPartnerColumns = hidden.split(QLatin1Char(','), Qt::SkipEmptyParts);
-
-    // 22.
+    m_flags.scaleDenominator = m_dm.siteOptions().referenceScreenHeight;
     log(QStringLiteral("datamodule ok."));
 
-    // 23. Sample-number column.
-    const QString sample = Option(m_dm, "prt.mintaszam", "");
-    m_flags.sampleNumberColumn = !sample.isEmpty();
-    if (m_flags.sampleNumberColumn) {
-        m_flags.sampleNumberField1 = GetField(1, QLatin1Char('|'), sample);
-        m_flags.sampleNumberField2 = GetField(2, QLatin1Char('|'), sample);
-    }
-
-    // 24. With option SETUP the program ends here.
+    // With option SETUP the program ends here.
     if (m_dm.options().has(QStringLiteral("SETUP")))
         return StartResult::SetupDone;
-
-    // 25. Outside-program timer.
-    m_flags.outsideProgramMinutes = IntFromDigits(Option(m_dm, "export.kulsoprogram.idozit", "0"));
-    StartOutsideProgramTimer();
-
-    // 26.
     return StartResult::Continue;
 }
 
@@ -232,26 +159,5 @@ bool DataStartup::ConnectWeighingDatabase(const QString& name)
                                      JoinPath(m_dm.dataDir(), QStringLiteral("merleg.fdb")));
     return ConnectDatabase(m_dm.weighingDb(), n);
 }
-
-// The error log and the program-wide handler come with the logs of the program.
-void DataStartup::InstallExceptionHandler() {}
-
-// No browsing datasets exist yet; they get their own transactions when they are built.
-void DataStartup::PrepareBrowsingTransactions() {}
-
-// Definable ticket fields (VX "defcount", "defNN") and their list columns.
-void DataStartup::LoadDefinableFields() {}
-
-// Row filters of the master tables.
-void DataStartup::CreateRowFilters() {}
-
-// Translated column captions of the datasets.
-void DataStartup::ApplyColumnCaptions() {}
-
-// Ticket list, totals and options list statements.
-void DataStartup::PrepareListStatements() {}
-
-// Timed run of the export program every outsideProgramMinutes minutes.
-void DataStartup::StartOutsideProgramTimer() {}
 
 } // namespace zorb

@@ -1,14 +1,13 @@
 #pragma once
 
 // The data start-up of the weighbridge program: zorbp.ini, zorb.dat, the two database
-// connections, the upgrades, the parameters and the language, and the switches read once
-// for the whole run.
+// connections, the upgrades, the parameters with the site options (kept by the data module)
+// and the language, and the few values of the run that are no site option.
 
 #include "core/datafile.h"
 #include "core/language.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -19,21 +18,13 @@ class DataModule;
 class IniFile;
 class SqlConnection;
 
-// Switches and values that the start-up works out for the rest of the run.
+// Values that the start-up works out for the rest of the run.
 struct StartFlags
 {
     int scaleNumerator = 768;   // screen height
-    int scaleDenominator = 768; // reference height (prg.meret)
+    int scaleDenominator = 768; // reference height (the site option prg.meret)
     bool databaseError = false; // a connection could not be opened
     bool printLog = false;      // zorbp.ini prg/prtlog
-    bool cropDrying = false;    // prg.termenyszaritas
-    double preScreeningPercent = 0; // elsz.elorosta when crop drying is "3"
-    bool ekaer = false;         // prg.ekaer
-    QStringList hiddenPartnerColumns; // mezo.partner
-    bool sampleNumberColumn = false;  // prt.mintaszam not empty
-    QString sampleNumberField1;       // its first and second "|"-separated fields
-    QString sampleNumberField2;
-    int outsideProgramMinutes = 0;    // export.kulsoprogram.idozit
 };
 
 enum class StartResult
@@ -48,19 +39,6 @@ enum class StartResult
 // false is returned. Otherwise config is loaded and lang gets prg/lang (default "hu").
 bool CheckConfiguration(const CommandLineOptions& options, const QString& programDir,
                         IniFile& config, QString* configDir, QString* lang);
-
-// Reference screen height from prg.meret: "1" = 600, "p" and a positive number = that
-// number, anything else 768.
-int ReferenceScreenHeight(const QString& meret);
-
-// Crop drying from prg.termenyszaritas: on when the value sorts after "0" as text; the
-// pre-screening percentage (elsz.elorosta, read as a decimal number) only for exactly "3".
-struct CropDryingSwitch
-{
-    bool on = false;
-    double preScreeningPercent = 0;
-};
-CropDryingSwitch CropDrying(const QString& termenyszaritas, const QString& elorosta);
 
 class DataStartup
 {
@@ -86,15 +64,6 @@ public:
     LanguageStore& language() { return m_language; }
 
 private:
-    // Steps that later work fills in.
-    void InstallExceptionHandler();
-    void PrepareBrowsingTransactions();
-    void LoadDefinableFields();
-    void CreateRowFilters();
-    void ApplyColumnCaptions();
-    void PrepareListStatements();
-    void StartOutsideProgramTimer();
-
     void log(const QString& text) const;
 
     DataModule& m_dm;

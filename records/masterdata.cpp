@@ -1,7 +1,6 @@
 #include "records/masterdata.h"
 
 #include "scale/measure.h"
-#include "core/params.h"
 #include "core/sqlkit.h"
 #include "ui/translate.h"
 
@@ -42,8 +41,8 @@ const char* const kEkaerSql =
 
 } // namespace
 
-MasterData::MasterData(SqlConnection& weighingDb, const ParamStore* params, QObject* parent)
-    : QObject(parent), m_db(weighingDb), m_params(params)
+MasterData::MasterData(SqlConnection& weighingDb, const SiteOptions& options, QObject* parent)
+    : QObject(parent), m_db(weighingDb), m_options(options)
 {
     setup();
     g_current = this;
@@ -63,24 +62,9 @@ MasterData* MasterData::current()
     return g_current;
 }
 
-QString MasterData::option(const QString& key, const QString& def) const
-{
-    return m_params ? m_params->readText(key, def) : def;
-}
-
 QString MasterData::languageCode() const
 {
     return m_language.isEmpty() ? CurrentLanguageCode() : m_language;
-}
-
-bool MasterData::cropDrying() const
-{
-    return option(QStringLiteral("prg.termenyszaritas"), QStringLiteral("1")) > QStringLiteral("0");
-}
-
-bool MasterData::ekaer() const
-{
-    return option(QStringLiteral("prg.ekaer"), QStringLiteral("0")) > QStringLiteral("0");
 }
 
 void MasterData::useMeasurement(Measurement* measurement, std::function<void(const QString&)> status)
@@ -118,16 +102,6 @@ Ttablafilter* MasterData::filter(const TDataset& ds) const
     return nullptr;
 }
 
-QStringList MasterData::hiddenPartnerColumns() const
-{
-    QString list = option(QStringLiteral("mezo.partner"));
-    list.remove(QLatin1Char(' '));
-    QStringList out;
-    for (const QString& c : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        out << c.toUpper();
-    return out;
-}
-
 MasterData::Entry& MasterData::add(const QString& name, const QString& prefix, const QString& filterFields,
                                    const QString& keyField, const QStringList& columns)
 {
@@ -163,7 +137,7 @@ void MasterData::setup()
         });
         e.ds->setVisibleFields(Split("PARTNERNEV,ADOSZAM,cim,CIM_IRSZAM"));
         e.ds->setFieldWidth(QStringLiteral("PARTNERNEV"), 30);
-        for (const QString& c : hiddenPartnerColumns())
+        for (const QString& c : m_options.hiddenPartnerColumns)
             e.ds->setFieldVisible(c, false);
     }
     {
@@ -175,7 +149,7 @@ void MasterData::setup()
         e.builtIn[QStringLiteral("MEGYS")] = QStringLiteral("Második egység");
         e.builtIn[QStringLiteral("MEGJ")] = QStringLiteral("Megjegyzés");
         QStringList visible = Split("CIKKNEV,VIZ,VIZFAKTOR,TARVESZT,VTSZ,MEGYS,MEGJ");
-        if (option(QStringLiteral("elsz.tarolasiveszteseg"), QStringLiteral("0")).trimmed() != QStringLiteral("1"))
+        if (!m_options.cropDrying.storageLoss)
             visible.removeAll(QStringLiteral("TARVESZT"));
         e.ds->setVisibleFields(visible);
         e.ds->setFieldWidth(QStringLiteral("CIKKNEV"), 30);

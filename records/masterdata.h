@@ -2,11 +2,12 @@
 
 // The master datasets of the weighing database, each with its row filter and translated
 // column captions, and what the master data editors need around them: the connection, the
-// options, the language code of the run, the definable ticket fields and the measurement
+// site options, the language code of the run, the definable ticket fields and the measurement
 // of a vehicle's tare. Created once after the data start-up; it must be destroyed before
 // the weighing database is closed.
 
 #include "platform/dataset.h"
+#include "core/siteoptions.h"
 #include "core/tablafilter.h"
 #include "tickets/deffields.h"
 
@@ -22,7 +23,6 @@
 namespace zorb {
 
 class Measurement;
-class ParamStore;
 class SqlConnection;
 
 class MasterData : public QObject
@@ -30,16 +30,15 @@ class MasterData : public QObject
     Q_OBJECT
 
 public:
-    // weighingDb and params (may be null: every option takes its default) outlive this.
-    MasterData(SqlConnection& weighingDb, const ParamStore* params, QObject* parent = nullptr);
+    // weighingDb and options (the site options of the run) outlive this.
+    MasterData(SqlConnection& weighingDb, const SiteOptions& options, QObject* parent = nullptr);
     ~MasterData() override;
 
     // The master data of the run (the last one created and not yet destroyed), or nullptr.
     static MasterData* current();
 
     SqlConnection& db() { return m_db; }
-    const ParamStore* params() const { return m_params; }
-    QString option(const QString& key, const QString& def = {}) const;
+    const SiteOptions& options() const { return m_options; }
 
     // Language code of the run, upper case ("HU"); default: the language store's.
     QString languageCode() const;
@@ -48,10 +47,6 @@ public:
     // Definable ticket fields (movement kind dialog).
     const QList<Tmezodef>& fields() const { return m_fields; }
     void setFields(const QList<Tmezodef>& fields) { m_fields = fields; }
-
-    // prg.termenyszaritas / prg.ekaer compare greater than "0" as text.
-    bool cropDrying() const;
-    bool ekaer() const;
 
     // The tare measurement: prompt, photos wanted -> kg (0 or less: none).
     using MeasureFn = std::function<int(const QString& prompt, bool withPhotos)>;
@@ -83,9 +78,6 @@ public:
     // the partners' "cim" "tblpartner.cim". Runs again on every language change.
     void ApplyColumnCaptions();
 
-    // Partner columns hidden by mezo.partner (upper case).
-    QStringList hiddenPartnerColumns() const;
-
 private:
     struct Entry
     {
@@ -100,7 +92,7 @@ private:
     void setup();
 
     SqlConnection& m_db;
-    const ParamStore* m_params;
+    const SiteOptions& m_options;
     QString m_language;
     QList<Tmezodef> m_fields;
     MeasureFn m_measure;

@@ -230,7 +230,7 @@ TFPartner::TFPartner(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog
 
 void TFPartner::CheckTaxNumber()
 {
-    const bool missing = m_md.ekaer() && eadoszam->text().trimmed().isEmpty();
+    const bool missing = m_md.options().ekaer && eadoszam->text().trimmed().isEmpty();
     lAdoszamError->setText(missing ? Translate(QStringLiteral("fpartner.ekaeradoszam"),
                                                QStringLiteral("EKÁER kezeléséhez kötelező!"))
                                    : QString());
@@ -359,8 +359,8 @@ Tfmnem::Tfmnem(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog(md, k
     rglevonasItems[1]->setText(Translate(QStringLiteral("_levonas2"), QStringLiteral("Káló")));
     for (int i = 0; i < defBoxes.size(); ++i)
         defBoxes[i]->setText(m_md.fields().at(i).caption);
-    chkszarit->setVisible(m_md.cropDrying());
-    const bool pattern = !m_md.option(QStringLiteral("prt.szallev")).trimmed().isEmpty();
+    chkszarit->setVisible(m_md.options().cropDrying.on);
+    const bool pattern = m_md.options().deliveryNotes;
     emnSzallminta->setVisible(pattern);
     lmnSzallminta->setVisible(pattern);
 

@@ -5,6 +5,7 @@
 // flags. Everything runs on the user-interface thread.
 
 #include "platform/serialport.h"
+#include "core/siteoptions.h"
 #include "scale/framedecoder.h"
 #include "scale/framesplitter.h"
 #include "scale/linkconfig.h"
@@ -25,15 +26,6 @@ namespace zorb {
 
 class IniFile;
 
-// Timing values of the parameter store (meres.atlagvar, meres.merlegelesujmeres,
-// meres.csomagido), filled in by the creator.
-struct LinkTimings
-{
-    int stableWaitMs = 1000;  // how long a measurement waits for a stable frame
-    int repollDelayMs = 200;  // pause before the next poll after an unstable frame while measuring
-    int packetGapMs = 100;    // a longer pause between chunks ends a packet
-};
-
 // A running measurement, as the link sees it.
 class MeasureSession
 {
@@ -52,7 +44,8 @@ public:
     using TranslateFn = std::function<QString(const QString& key, const QString& defaultText)>;
     using MessageFn = std::function<void(const QString& text)>;
 
-    // The port defaults to a QtSerialPort; a caller may hand in another (the link owns it).
+    // timings: the measuring options of the site (SiteOptions::measuring). The port defaults
+    // to a QtSerialPort; a caller may hand in another (the link owns it).
     explicit Tserial(const LinkTimings& timings = {}, std::unique_ptr<SerialPort> port = {},
                      QObject* parent = nullptr);
     ~Tserial() override;

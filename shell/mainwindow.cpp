@@ -131,11 +131,7 @@ Tfmerlegmain::Tfmerlegmain(DataModule& dm, DataStartup& startup, QWidget* parent
 {
     setObjectName(kMainName);
     m_idle = new Tetlenseg([this] { return currentPageName() == PageList; },
-                           [this] {
-                               return m_dm.params() ? m_dm.params()->readText(
-                                          QStringLiteral("attekint.frissit"), QStringLiteral("0"))
-                                                    : QStringLiteral("0");
-                           },
+                           [this] { return m_dm.siteOptions().list.idleRefreshMs; },
                            this);
     buildUi();
     InstallHelpKey(this);
@@ -630,11 +626,10 @@ void Tfmerlegmain::SetLoginCimkek()
     if (!own && dat)
         lforg->setText(lines(dat->ReadString(dist, QStringLiteral("n"))));
     loadWallpaper();
-    ParamStore* params = m_dm.params();
-    const QString command = params ? params->readText(QStringLiteral("export.ikp-parancs")) : QString();
-    runBtn->setVisible(!command.isEmpty());
-    if (!command.isEmpty())
-        runBtn->setText(params->readText(QStringLiteral("export.ikp-gombnev")));
+    const OutsideProgramOptions& outside = m_dm.siteOptions().outsideProgram;
+    runBtn->setVisible(!outside.buttonCommand.isEmpty());
+    if (!outside.buttonCommand.isEmpty())
+        runBtn->setText(outside.buttonCaption);
     layoutHome();
 }
 

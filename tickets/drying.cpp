@@ -1,7 +1,6 @@
 #include "tickets/drying.h"
 
 #include "common/text.h"
-#include "core/params.h"
 
 #include <cmath>
 #include <limits>
@@ -106,28 +105,6 @@ bool ComputeDrying(int net, const DryingFactors& article, int method, double imp
     result.rosta = toWeight(l);
     result.elorosta = toWeight(p);
     return true;
-}
-
-int DefaultDryingMethod(const ParamStore& params)
-{
-    const int m = params.readInteger(QStringLiteral("prg.termenyszaritas"), 0);
-    return m >= 1 && m <= kMaxDryingMethod ? m : 0;
-}
-
-double PreScreeningPercent(const ParamStore& params)
-{
-    if (params.readText(QStringLiteral("prg.termenyszaritas"), QStringLiteral("1")).trimmed()
-        != QLatin1String("3"))
-        return 0.0;
-    return FloatFromText(params.readText(QStringLiteral("elsz.elorosta"), QStringLiteral("0")));
-}
-
-bool CropDryingEnabled(const ParamStore& params)
-{
-    return QString::compare(params.readText(QStringLiteral("prg.termenyszaritas"),
-                                            QStringLiteral("1")),
-                            QStringLiteral("0"))
-           > 0;
 }
 
 } // namespace zorb

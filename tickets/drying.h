@@ -8,7 +8,6 @@
 
 namespace zorb {
 
-class ParamStore;
 class SqlConnection;
 
 // Article values used by the drying calculation (TCIKK VIZ, VIZFAKTOR, TARVESZT).
@@ -52,15 +51,5 @@ bool ComputeDrying(SqlConnection& db, int net, int article, int method, double i
 // VIZ, VIZFAKTOR and TARVESZT of the article; all 0 when the id is <= 0 or not found.
 // NULL columns read as 0.
 DryingFactors ArticleDryingFactors(SqlConnection& db, int article);
-
-// Option prg.termenyszaritas as an integer (default 0): 1, 2 or 3 as they are, else 0.
-int DefaultDryingMethod(const ParamStore& params);
-
-// The pre-screening percentage of method 3: option elsz.elorosta read as a decimal
-// (default 0) when prg.termenyszaritas, trimmed, is exactly "3"; otherwise 0.
-double PreScreeningPercent(const ParamStore& params);
-
-// Crop drying switched on: prg.termenyszaritas (default "1") sorts after "0" as text.
-bool CropDryingEnabled(const ParamStore& params);
 
 } // namespace zorb

@@ -124,9 +124,9 @@ SummaryTexts TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket,
                                 const SummaryTexts& start = {});
 
 // The drying calculation of the ticket's own NETTO, CIKK, SZARITALG, SZEMET and VIZ with
-// the article read from env.db and env.preScreeningPercent; sets ELOROSTA, ROSTA,
-// VIZELVONAS and TISZTA (an unknown method leaves them as they are). Returns the result of
-// ComputeDrying.
+// the article read from env.db and the pre-screening percentage of env.options; sets
+// ELOROSTA, ROSTA, VIZELVONAS and TISZTA (an unknown method leaves them as they are).
+// Returns the result of ComputeDrying.
 bool TicketComputeDrying(const TicketEnv& env, Tmerlegjegy& ticket);
 
 // Loads the ticket with the list query's columns (names from the joins) and builds its

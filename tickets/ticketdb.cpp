@@ -69,7 +69,7 @@ bool TicketComputeDrying(const TicketEnv& env, Tmerlegjegy& t)
     DryingResult r{t.tiszta, t.vizelvonas, t.rosta, t.elorosta};
     const DryingFactors f = (t.szaritalg == 0 || !env.db) ? DryingFactors()
                                                           : ArticleDryingFactors(*env.db, t.cikk);
-    if (!ComputeDrying(t.netto, f, t.szaritalg, t.szemet, t.viz, env.preScreeningPercent, r))
+    if (!ComputeDrying(t.netto, f, t.szaritalg, t.szemet, t.viz, env.options.cropDrying.preScreeningPercent, r))
         return false;
     t.tiszta = r.tiszta;
     t.vizelvonas = r.vizelvonas;

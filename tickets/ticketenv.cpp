@@ -17,17 +17,16 @@ TranslateFn StoreTranslator(const LanguageStore& store)
     return [s](const QString& key, const QString& def) { return s->Translate(key, def); };
 }
 
-TicketEnv MakeTicketEnv(DataModule& dm, const LanguageStore* language,
-                        const QList<Tmezodef>& fields, double preScreeningPercent)
+TicketEnv MakeTicketEnv(DataModule& dm, const LanguageStore* language, const QList<Tmezodef>& fields)
 {
     TicketEnv env;
     env.db = &dm.weighingDb();
+    env.options = dm.siteOptions();
     env.params = dm.params();
     if (language)
         env.translate = StoreTranslator(*language);
     env.stationPrefix = dm.stationPrefix();
     env.fields = fields;
-    env.preScreeningPercent = preScreeningPercent;
     return env;
 }
 

@@ -137,7 +137,7 @@ QList<TicketListColumn> TicketListColumns(const TicketEnv& env)
          << col(QStringLiteral("dbmegys"), QStringLiteral("Mennyiség"));
     TicketListColumn sample = col(QStringLiteral("mintaszam"), QStringLiteral("Mintaszám"));
     sample.width = 10;
-    sample.visible = !env.option(QStringLiteral("prt.mintaszam")).isEmpty();
+    sample.visible = env.options.sampleNumber.column;
     cols << sample;
     for (const Tmezodef& f : env.fields)
         cols << TicketListColumn{f.name, f.caption, 10, true};
@@ -203,7 +203,7 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
         articles.insert(article, f);
         return f;
     };
-    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf, env.preScreeningPercent);
+    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf, env.options.cropDrying.preScreeningPercent);
     for (const DryingUpdate& u : updates) {
         FieldList fields;
         fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);

@@ -233,14 +233,12 @@ void TicketFromKeyValues(const TicketEnv& env, Tmerlegjegy& t, const QString& te
 
 QString SampleNumber(const TicketEnv& env, int merlegid, const QString& movementType)
 {
-    const QString setting = env.option(QStringLiteral("prt.mintaszam"));
-    if (setting.isEmpty() || merlegid <= 0 || movementType.isEmpty())
+    const SampleNumberOptions& sample = env.options.sampleNumber;
+    if (!sample.column || merlegid <= 0 || movementType.isEmpty())
         return {};
-    const QString format = GetField(1, QLatin1Char('|'), setting);
-    const QString letters = GetField(2, QLatin1Char('|'), setting);
-    if (!letters.contains(movementType))
+    if (!sample.letters.contains(movementType))
         return {};
-    return FormatText(format, {merlegid});
+    return FormatText(sample.format, {merlegid});
 }
 
 } // namespace zorb

@@ -33,9 +33,10 @@ QString TicketToKeyValues(const TicketEnv& env, const Tmerlegjegy& ticket, const
 void TicketFromKeyValues(const TicketEnv& env, Tmerlegjegy& ticket, const QString& text,
                          const QString& separator);
 
-// The sample number of a ticket: option prt.mintaszam holds "format|letters"; when it is
-// set, the movement type letter is among the letters and the id is > 0, the format applied
-// to the id ("M%d" and 1234 give "M1234"); otherwise empty.
+// The sample number of a ticket: env.options.sampleNumber holds the format and the letters
+// of option prt.mintaszam ("format|letters"); when it is set, the movement type letter is
+// among the letters and the id is > 0, the format applied to the id ("M%d" and 1234 give
+// "M1234"); otherwise empty.
 QString SampleNumber(const TicketEnv& env, int merlegid, const QString& movementType);
 
 // The code-list lookups of getfreemegj / getfreeid: column (MEGJ or KODID) of the TKOD row

@@ -24,7 +24,7 @@ TEST(IdleRefresh, WatchRunsOnlyOnTheListPageAndRefreshesUntilSuspended)
 {
     QString page = QStringLiteral("mlogin");
     QString minutes = QStringLiteral("0,5");
-    Tetlenseg idle([&] { return page == QLatin1String("mview"); }, [&] { return minutes; });
+    Tetlenseg idle([&] { return page == QLatin1String("mview"); }, [&] { return IdleIntervalMs(minutes); });
     int refreshes = 0;
     QObject::connect(&idle, &Tetlenseg::refreshList, [&] { ++refreshes; });
 

@@ -276,4 +276,36 @@ TEST_F(DialogsTest, WindowsAreTranslated)
     }
 }
 
+// The site options decide what the movement kind and partner dialogs offer: the drying
+// switch, the delivery-note template and the EKAER mark of a missing tax number.
+TEST_F(DialogsTest, SiteOptionsShowDryingDeliveryNoteTemplateAndEkaerMark)
+{
+    struct Case
+    {
+        const char* termenyszaritas;
+        const char* szallev;
+        const char* ekaer;
+        bool drying, template_, taxMark;
+    } cases[] = {
+        {"1", "", "0", true, false, false},
+        {"0", "rvszallev", "1", false, true, true},
+        {"3", "  ", "", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.termenyszaritas);
+        params.setOption(QStringLiteral("prg.termenyszaritas"), QString::fromUtf8(c.termenyszaritas));
+        params.setOption(QStringLiteral("prt.szallev"), QString::fromUtf8(c.szallev));
+        params.setOption(QStringLiteral("prg.ekaer"), QString::fromUtf8(c.ekaer));
+        Recreate();
+        Tfmnem kind(*md, 0);
+        if (c.template_)
+            SaveShot(&kind, "fmnem-szallev");
+        EXPECT_EQ(!kind.chkszarit->isHidden(), c.drying);
+        EXPECT_EQ(!kind.emnSzallminta->isHidden(), c.template_);
+        EXPECT_EQ(!kind.lmnSzallminta->isHidden(), c.template_);
+        TFPartner partner(*md, 0); // a new partner has no tax number
+        EXPECT_EQ(!partner.lAdoszamError->text().isEmpty(), c.taxMark);
+    }
+}
+
 } // namespace

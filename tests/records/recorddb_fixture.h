@@ -10,6 +10,7 @@
 #include "core/errorlog.h"
 #include "core/language.h"
 #include "core/params.h"
+#include "core/siteoptions.h"
 #include "core/sqlkit.h"
 #include "ui/translate.h"
 #include "core/upgrade.h"
@@ -76,7 +77,8 @@ protected:
         zorb::SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
         zorb::SetCurrentLanguageStore(&language);
         zorb::SetProgramLogDirectory(tmp->dir());
-        md = std::make_unique<zorb::MasterData>(conn, &params);
+        options = zorb::ReadSiteOptions(params);
+        md = std::make_unique<zorb::MasterData>(conn, options);
     }
 
     void TearDown() override
@@ -86,11 +88,12 @@ protected:
         zorb::SetCurrentLanguageStore(nullptr);
     }
 
-    // Re-creates the master data (after options changed).
+    // Re-creates the master data with the site options read again (after options changed).
     void Recreate()
     {
         md.reset();
-        md = std::make_unique<zorb::MasterData>(conn, &params);
+        options = zorb::ReadSiteOptions(params);
+        md = std::make_unique<zorb::MasterData>(conn, options);
     }
 
     qint64 Exec(const QString& sql, const QVariantList& values = {}) { return testutil::ExecSql(conn, sql, values); }
@@ -136,6 +139,7 @@ protected:
     zorb::SqlConnection conn;
     zorb::LanguageStore language;
     zorb::ParamStore params;
+    zorb::SiteOptions options;
     std::unique_ptr<zorb::MasterData> md;
 };
 

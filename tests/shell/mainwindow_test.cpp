@@ -100,8 +100,9 @@ TEST_F(MainWindowTest, HomePageBlocksComeFromZorbDatAndTheOptions)
     st.dat().WriteString(QStringLiteral("u"), QStringLiteral("f"), QStringLiteral("agro"));
     st.dat().WriteString(QStringLiteral("agro"), QStringLiteral("n"), QStringLiteral("Agro Kft.|Szeged"));
     st.dat().WriteString(QStringLiteral("agro"), QStringLiteral("p"), QStringLiteral("bottom.-10"));
-    st.dm->params()->setOption(QStringLiteral("export.ikp-parancs"), QStringLiteral("ikp.exe"));
-    st.dm->params()->setOption(QStringLiteral("export.ikp-gombnev"), QStringLiteral("IKP küldés"));
+    st.dm->writeParam(QStringLiteral("export.ikp-parancs"), QStringLiteral("ikp.exe"), QString());
+    st.dm->writeParam(QStringLiteral("export.ikp-gombnev"), QStringLiteral("IKP küldés"), QString());
+    st.dm->loadParams(); // the run's options are read at start
     Tfmerlegmain w(*st.dm, *st.startup);
     ASSERT_TRUE(w.Create());
     w.resize(1200, 700);

@@ -1,7 +1,5 @@
 #include "tickets/drying.h"
 
-#include "core/params.h"
-
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -97,42 +95,5 @@ TEST(Drying, BaseMoistureCheckForTheArticleEditor)
     EXPECT_FALSE(BaseMoistureAllowsDrying(100));
     EXPECT_FALSE(BaseMoistureAllowsDrying(250));
 }
-
-struct MethodOption
-{
-    const char* termenyszaritas; // nullptr: not set
-    const char* elorosta;
-    int method;
-    double preScreening;
-    bool enabled;
-};
-
-class DryingOptions : public ::testing::TestWithParam<MethodOption>
-{
-};
-
-TEST_P(DryingOptions, ReadFromTheParameters)
-{
-    const MethodOption& c = GetParam();
-    ParamStore params;
-    if (c.termenyszaritas)
-        params.setOption(QStringLiteral("prg.termenyszaritas"), QString::fromUtf8(c.termenyszaritas));
-    if (c.elorosta)
-        params.setOption(QStringLiteral("elsz.elorosta"), QString::fromUtf8(c.elorosta));
-    EXPECT_EQ(DefaultDryingMethod(params), c.method);
-    EXPECT_DOUBLE_EQ(PreScreeningPercent(params), c.preScreening);
-    EXPECT_EQ(CropDryingEnabled(params), c.enabled);
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, DryingOptions,
-                         ::testing::Values(MethodOption{nullptr, "2", 0, 0, true},
-                                           MethodOption{"0", "2", 0, 0, false},
-                                           MethodOption{"", nullptr, 0, 0, false},
-                                           MethodOption{"1", "2", 1, 0, true},
-                                           MethodOption{"2", "2", 2, 0, true},
-                                           MethodOption{"3", "1,5", 3, 1.5, true},
-                                           MethodOption{"3 ", "2.25", 3, 2.25, true},
-                                           MethodOption{"4", "2", 0, 0, true},
-                                           MethodOption{"x", "2", 0, 0, true}));
 
 } // namespace

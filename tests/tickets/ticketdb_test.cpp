@@ -193,7 +193,7 @@ TEST_P(TicketDb, ArticleFactorsAndDryingOfAStoredArticle)
     t.szaritalg = 3;
     t.szemet = 2;
     t.viz = 18;
-    env.preScreeningPercent = 1.5;
+    env.options.cropDrying.preScreeningPercent = 1.5;
     ASSERT_TRUE(TicketComputeDrying(env, t));
     EXPECT_EQ((DryingResult{t.tiszta, t.vizelvonas, t.rosta, t.elorosta}), (DryingResult{9204, 458, 188, 150}));
 }

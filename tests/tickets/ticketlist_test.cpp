@@ -1,6 +1,7 @@
 #include "tickets/ticketlist.h"
 
 #include "core/params.h"
+#include "core/siteoptions.h"
 #include "support/ticketfixture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         params.setOption(QStringLiteral("prt.mintaszam"), QStringLiteral("M%d|B"));
+        env.options = ReadSiteOptions(params);
         env.params = &params;
         env.translate = Translations(HungarianTexts());
         env.fields = ParseMezodefs({QStringLiteral("fajta|Fajta|L|20||"),
@@ -88,6 +90,7 @@ TEST_F(ListColumns, ColumnsWithCaptions)
     EXPECT_EQ(cols[5].width, 10);
 
     params.setOption(QStringLiteral("prt.mintaszam"), QString());
+    env.options = ReadSiteOptions(params);
     EXPECT_FALSE(TicketListColumns(env)[4].visible);
 }
 

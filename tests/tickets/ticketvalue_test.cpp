@@ -1,6 +1,7 @@
 #include "tickets/ticketvalue.h"
 
 #include "core/params.h"
+#include "core/siteoptions.h"
 #include "common/textformat.h"
 #include "support/ticketfixture.h"
 
@@ -163,7 +164,7 @@ TEST_P(SampleNumberTable, Text)
     if (c.setting)
         params.setOption(QStringLiteral("prt.mintaszam"), QString::fromUtf8(c.setting));
     TicketEnv env;
-    env.params = &params;
+    env.options = ReadSiteOptions(params);
     EXPECT_EQ(SampleNumber(env, c.id, QString::fromUtf8(c.letter)), QString::fromUtf8(c.expected));
 }
 
