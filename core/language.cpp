@@ -30,23 +30,9 @@ namespace {
 
 void LoadLanguageTable(SqlConnection& conn, const QString& table, LanguageStore& store)
 {
-    fb::Statement& st = conn.statement();
-    st.close();
-    conn.transaction().rollback();
-    const QString sql = QStringLiteral("SELECT * FROM ") + table;
-    conn.logStatement(sql);
-    try {
-        st.prepare(sql);
-        st.execute();
-        while (st.next())
-            store.set(st.value(0).toString(), st.value(1).toString());
-        st.close();
-        conn.transaction().commitRetaining();
-    } catch (...) {
-        st.close();
-        conn.transaction().rollback();
-        throw;
-    }
+    ForEachRow(conn, {QStringLiteral("SELECT * FROM ") + table, {}}, [&](const fb::Statement& st) {
+        store.set(st.value(0).toString(), st.value(1).toString());
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <memory>
 #include <stdexcept>
 
 namespace zorb {
@@ -30,12 +31,49 @@ void RollbackQuietly(fb::Transaction& tr)
     }
 }
 
-void EndReading(fb::Transaction& tr, bool commit)
+// The one scope every statement runs in (see "running statements" in the header): log,
+// prepare, bind, execute, let use read the result, close, commit (with retaining); on an
+// error close, roll back and rethrow.
+void RunScoped(SqlConnection& conn, const SqlCommand& command, SqlRun run,
+               const std::function<void(fb::Statement&)>& use)
 {
-    if (commit)
-        tr.commit();
-    else
-        tr.commitRetaining();
+    fb::Transaction& tr = conn.transaction();
+    std::unique_ptr<fb::Statement> own;
+    fb::Statement* st = nullptr;
+    if (run.ownStatement) {
+        own = std::make_unique<fb::Statement>(tr);
+        st = own.get();
+    } else {
+        st = &conn.statement();
+        st->close();
+        tr.rollback();
+    }
+    tr.start();
+    try {
+        conn.logStatement(command.sql);
+        st->prepare(command.sql);
+        if (!command.params.isEmpty() || st->paramCount() > 0)
+            st->bindAll(command.params);
+        st->execute();
+        if (use)
+            use(*st);
+        st->close();
+        if (run.commit)
+            tr.commit();
+        else
+            tr.commitRetaining();
+    } catch (...) {
+        st->close();
+        RollbackQuietly(tr);
+        throw;
+    }
+}
+
+// Moves to the first row: the RETURNING row of a change is current at once, a query's first
+// row is fetched.
+bool FirstRowOf(fb::Statement& st)
+{
+    return st.hasRow() || st.next();
 }
 
 } // namespace
@@ -84,6 +122,12 @@ void FieldList::add(const QString& column, const QVariant& value)
 {
     m_columns << column;
     m_values << (value.isNull() ? QVariant(QString(QLatin1String(""))) : value);
+}
+
+void FieldList::addNullable(const QString& column, const QVariant& value)
+{
+    m_columns << column;
+    m_values << value;
 }
 
 void FieldList::clear()
@@ -169,41 +213,120 @@ bool IsSqlIdentifier(const QString& name)
     return re.match(name).hasMatch();
 }
 
-// --- statements --------------------------------------------------------------------------
+// --- running statements ------------------------------------------------------------------
+
+SqlRow::SqlRow(const fb::Statement& statement)
+{
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        m_names << statement.columnName(i);
+        m_values << statement.value(i);
+    }
+}
+
+int SqlRow::indexOf(const QString& column) const
+{
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant SqlRow::value(const QString& column) const
+{
+    return m_values.value(indexOf(column));
+}
+
+QVariantMap SqlRow::toMap() const
+{
+    QVariantMap map;
+    for (int i = 0; i < m_names.size(); ++i)
+        map.insert(m_names[i], m_values[i]);
+    return map;
+}
+
+void ForEachRow(SqlConnection& conn, const SqlCommand& command,
+                const std::function<void(const fb::Statement& row)>& fn, SqlRun run)
+{
+    RunScoped(conn, command, run, [&](fb::Statement& st) {
+        if (st.hasRow()) // the RETURNING row of a change
+            fn(st);
+        while (st.next())
+            fn(st);
+    });
+}
+
+std::optional<SqlRow> FirstRow(SqlConnection& conn, const SqlCommand& command, SqlRun run)
+{
+    std::optional<SqlRow> row;
+    RunScoped(conn, command, run, [&](fb::Statement& st) {
+        if (FirstRowOf(st))
+            row.emplace(st);
+    });
+    return row;
+}
+
+QVariant SingleValue(SqlConnection& conn, const SqlCommand& command, SqlRun run)
+{
+    QVariant value;
+    RunScoped(conn, command, run, [&](fb::Statement& st) {
+        if (FirstRowOf(st) && st.columnCount() > 0)
+            value = st.value(0);
+    });
+    return value;
+}
+
+qint64 Execute(SqlConnection& conn, const SqlCommand& command, SqlRun run)
+{
+    qint64 affected = -1;
+    RunScoped(conn, command, run, [&](fb::Statement& st) { affected = st.affectedRows(); });
+    return affected;
+}
+
+QVariant ExecuteReturning(SqlConnection& conn, const SqlCommand& command, const QString& column,
+                          SqlRun run)
+{
+    QVariant value;
+    RunScoped(conn, command, run, [&](fb::Statement& st) {
+        const int col = st.columnIndex(column);
+        if (col >= 0 && FirstRowOf(st))
+            value = st.value(col);
+    });
+    return value;
+}
+
+SqlCommand NamedCommand(const QString& sql, const QVariantHash& values)
+{
+    QStringList names;
+    SqlCommand cmd{fb::RewriteNamedParams(sql, &names), {}};
+    for (const QString& name : names) {
+        QVariant v;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                v = it.value();
+        }
+        cmd.params << v;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!names.contains(it.key(), Qt::CaseInsensitive))
+            throw fb::FbError(QStringLiteral("No parameter named %1.").arg(it.key()));
+    }
+    return cmd;
+}
 
 qint64 RunStatement(SqlConnection& conn, const SqlCommand& command, const QString& resultColumn,
                     bool commit)
 {
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.rollback();
-    tr.start();
     qint64 result = 0;
-    try {
-        conn.logStatement(command.sql);
-        st.prepare(command.sql);
-        if (!command.params.isEmpty() || st.paramCount() > 0)
-            st.bindAll(command.params);
-        st.execute();
-        if (!resultColumn.isEmpty()) {
-            const int col = st.columnIndex(resultColumn);
-            if (col < 0) {
-                result = -1;
-            } else if (st.hasRow() || st.next()) {
-                result = st.value(col).toLongLong();
-            }
-        }
-        st.close();
-        if (commit)
-            tr.commit();
-        else
-            tr.commitRetaining();
-    } catch (...) {
-        st.close();
-        RollbackQuietly(tr);
-        throw;
-    }
+    RunScoped(conn, command, {.commit = commit}, [&](fb::Statement& st) {
+        if (resultColumn.isEmpty())
+            return;
+        const int col = st.columnIndex(resultColumn);
+        if (col < 0)
+            result = -1;
+        else if (FirstRowOf(st))
+            result = st.value(col).toLongLong();
+    });
     return result;
 }
 
@@ -215,16 +338,11 @@ qint64 RunStatement(SqlConnection& conn, const QString& sql, const QString& resu
 QVariant LookupValue(SqlConnection& conn, const QString& sql, const QString& paramName,
                      const QVariant& paramValue, const QString& resultColumn)
 {
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.start();
-    st.prepare(sql);
-    st.bind(paramName, paramValue);
-    st.execute();
-    QVariant result = st.next() ? st.value(resultColumn) : QVariant(1);
-    st.close();
-    tr.commitRetaining();
+    QVariant result(1);
+    RunScoped(conn, NamedCommand(sql, {{paramName, paramValue}}), {}, [&](fb::Statement& st) {
+        if (FirstRowOf(st))
+            result = st.value(resultColumn);
+    });
     return result;
 }
 
@@ -292,20 +410,9 @@ SqlCondition LikeFilter(const QString& column, const QString& value)
 QString GetTableValue(SqlConnection& conn, const QString& table, const QString& key, bool commit)
 {
     RequireIdentifier(table, "table");
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.start();
-    const QString sql = QStringLiteral("SELECT ERTEK FROM ") + table + QStringLiteral(" WHERE KOD=?");
-    st.prepare(sql);
-    st.bind(0, key);
-    st.execute();
-    QString value;
-    if (st.next())
-        value = VariantToText(st.value(0));
-    st.close();
-    EndReading(tr, commit);
-    return value;
+    return VariantToText(SingleValue(
+        conn, {QStringLiteral("SELECT ERTEK FROM ") + table + QStringLiteral(" WHERE KOD=?"), {key}},
+        {.commit = commit}));
 }
 
 QString ReadStateValue(SqlConnection& conn, const QString& key)
@@ -321,11 +428,10 @@ void SetTableValue(SqlConnection& conn, const QString& table, const QString& key
     if (commit && tr.isActive())
         tr.commit();
     tr.start();
-    RunStatement(conn,
-                 SqlCommand{QStringLiteral("UPDATE OR INSERT INTO ") + table
-                                + QStringLiteral(" (KOD, ERTEK) VALUES (?, ?)"),
-                            {key, value}},
-                 QString(), commit);
+    Execute(conn,
+            {QStringLiteral("UPDATE OR INSERT INTO ") + table + QStringLiteral(" (KOD, ERTEK) VALUES (?, ?)"),
+             {key, value}},
+            {.commit = commit});
 }
 
 void WriteStateValue(SqlConnection& conn, const QString& key, const QString& value)
@@ -335,22 +441,13 @@ void WriteStateValue(SqlConnection& conn, const QString& key, const QString& val
 
 std::optional<QByteArray> ReadFileBlob(SqlConnection& conn, const QString& key)
 {
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.start();
-    const QString sql = QStringLiteral("SELECT ERTEK FROM TFILE WHERE KOD=:kod");
-    st.prepare(sql);
-    st.bind(QStringLiteral("kod"), key);
-    st.execute();
-    std::optional<QByteArray> result;
-    if (st.next()) {
-        const QVariant v = st.value(0);
-        result = v.typeId() == QMetaType::QString ? ToCp1250(v.toString()) : v.toByteArray();
-    }
-    st.close();
-    tr.commitRetaining();
-    return result;
+    const std::optional<SqlRow> row =
+        FirstRow(conn, NamedCommand(QStringLiteral("SELECT ERTEK FROM TFILE WHERE KOD=:kod"),
+                                    {{QStringLiteral("kod"), key}}));
+    if (!row)
+        return std::nullopt;
+    const QVariant v = row->value(0);
+    return v.typeId() == QMetaType::QString ? ToCp1250(v.toString()) : v.toByteArray();
 }
 
 bool ReadFileLines(SqlConnection& conn, const QString& key, QStringList& lines)
@@ -374,19 +471,10 @@ bool ReadFileIni(SqlConnection& conn, const QString& key, IniFile& ini)
 void LoadTable(SqlConnection& conn, const QString& table, ParamStore& store)
 {
     RequireIdentifier(table, "table");
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.start();
-    const QString sql = QStringLiteral("SELECT * FROM ") + table;
-    st.prepare(sql);
-    st.execute();
-    while (st.next()) {
+    ForEachRow(conn, {QStringLiteral("SELECT * FROM ") + table, {}}, [&](const fb::Statement& st) {
         if (st.columnCount() >= 2)
             store.setOption(VariantToText(st.value(0)), VariantToText(st.value(1)));
-    }
-    st.close();
-    tr.commitRetaining();
+    });
 }
 
 } // namespace zorb

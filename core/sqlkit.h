@@ -1,8 +1,10 @@
 #pragma once
 
 // The small SQL toolkit every part of the program uses: one database connection with its
-// shared statement, running a statement, reading and writing single values, building
-// INSERT/UPDATE statements and composing list statements.
+// shared statement, running a statement (the query helpers below: ForEachRow, FirstRow,
+// SingleValue, Execute, ExecuteReturning), reading and writing single values, building
+// INSERT/UPDATE statements and composing list statements. Outside this kit and the
+// dataset (platform/dataset.h) nothing prepares a statement of its own.
 //
 // Values never go into the SQL text: every statement carries "?" placeholders (or ":name"
 // where noted) and a list of bound values. QuoteSql exists for display only.
@@ -12,8 +14,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantHash>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace zorb {
@@ -41,7 +45,7 @@ struct SqlCondition
 
 // One database connection of the program with its default transaction and the one shared
 // statement (calls on it are never nested). With a statement log set, every statement run
-// through RunStatement is appended to that log.
+// through the query helpers is appended to that log.
 class SqlConnection
 {
 public:
@@ -76,6 +80,9 @@ class FieldList
 {
 public:
     void add(const QString& column, const QVariant& value);
+    // The same, but a null value stays NULL: for numbers and times, where the empty text
+    // is no value.
+    void addNullable(const QString& column, const QVariant& value);
     void clear();
     int count() const { return int(m_columns.size()); }
     const QStringList& columns() const { return m_columns; }
@@ -106,20 +113,98 @@ struct ListQuery
 // date-times "yyyy-mm-dd hh:mm:ss", bytes as code page 1250.
 QString VariantToText(const QVariant& value);
 
-// --- statements --------------------------------------------------------------------------
+// --- running statements: the query helpers -----------------------------------------------
+//
+// Every statement runs in one scope: it is written to the connection's statement log
+// (SqlConnection::logStatement), prepared, given the command's values and executed; the
+// helper reads what it gives back; then the statement is closed and the default transaction
+// is committed with retaining, or committed (SqlRun::commit). On an error the statement is
+// closed, the transaction is rolled back and the error is rethrown (fb::FbError for what the
+// server refuses).
+//
+// The statement is the connection's shared one unless SqlRun::ownStatement asks for one of
+// its own. The shared one is closed and what is pending on the default transaction is rolled
+// back before it runs, so calls on it are never nested: a row handler must not run another
+// statement on it. A statement of its own leaves the transaction as it finds it; it is the
+// choice for look-ups that may run while another statement is reading.
+//
+//   // every row
+//   QStringList names;
+//   ForEachRow(db, {QStringLiteral("SELECT NEV FROM TORSZAG WHERE AKTIV = ?"), {1}},
+//              [&](const fb::Statement& row) { names << row.value(0).toString(); });
+//   // the first row, or none
+//   if (const std::optional<SqlRow> gk = FirstRow(db, {QStringLiteral("SELECT * FROM TGK WHERE GKID = ?"), {id}}))
+//       plate = gk->value(QStringLiteral("FRSZ")).toString();
+//   // one value (null without a row), on a statement of its own
+//   const QString name = SingleValue(db, {QStringLiteral("SELECT NEV FROM TORSZAG WHERE KOD = ?"), {code}},
+//                                    {.ownStatement = true}).toString();
+//   // a change, committed
+//   Execute(db, {QStringLiteral("DELETE FROM TKOD WHERE KODID = ?"), {id}}, {.commit = true});
+//   // the key an INSERT ... RETURNING gives
+//   const qint64 key = ExecuteReturning(db, BuildStatement(SqlKind::Insert, QStringLiteral("TKOD"), fields,
+//                                                          QStringLiteral("RETURNING KODID")),
+//                                       QStringLiteral("KODID"), {.commit = true}).toLongLong();
 
-// Closes the shared statement, rolls back what is pending on the default transaction,
-// prepares and runs the command (logging it), reads resultColumn as an integer, then
-// commits (commit) or commits with retaining (!commit) and closes. Returns the column's
-// value, 0 when resultColumn is empty (or the value is NULL), -1 when the statement has no
-// such column. Server errors propagate as fb::FbError (the transaction is rolled back).
+// How a statement runs; the default is the shared statement and a commit with retaining.
+struct SqlRun
+{
+    bool ownStatement = false; // a statement of its own on the default transaction
+    bool commit = false;       // commit (ends the transaction) instead of commit with retaining
+};
+
+// One row of a result: the column names as the server gives them and the values.
+class SqlRow
+{
+public:
+    SqlRow() = default;
+    explicit SqlRow(const fb::Statement& statement); // the statement's current row
+
+    int count() const { return int(m_values.size()); }
+    QString name(int index) const { return m_names.value(index); }
+    QVariant value(int index) const { return m_values.value(index); } // null out of range
+    QVariant value(const QString& column) const; // case-insensitive; null when missing
+    bool has(const QString& column) const { return indexOf(column) >= 0; }
+    int indexOf(const QString& column) const;    // case-insensitive; -1 when missing
+    QVariantMap toMap() const;                   // column name -> value
+
+private:
+    QStringList m_names;
+    QVariantList m_values;
+};
+
+// Hands every row to fn: the RETURNING row of a change, or each row of a query in order.
+void ForEachRow(SqlConnection& conn, const SqlCommand& command,
+                const std::function<void(const fb::Statement& row)>& fn, SqlRun run = {});
+// The first row (the RETURNING row of a change); nothing when there is none.
+std::optional<SqlRow> FirstRow(SqlConnection& conn, const SqlCommand& command, SqlRun run = {});
+// The first column of the first row; a null value when there is no row.
+QVariant SingleValue(SqlConnection& conn, const SqlCommand& command, SqlRun run = {});
+// Runs a change; returns the rows it changed (-1 when not known).
+qint64 Execute(SqlConnection& conn, const SqlCommand& command, SqlRun run = {});
+// Runs a change with RETURNING; returns that column of the returned row (null without one).
+QVariant ExecuteReturning(SqlConnection& conn, const SqlCommand& command, const QString& column,
+                          SqlRun run = {});
+
+// A command from a text with ":name" parameters and the values by name (case-insensitive;
+// a name used twice takes its value twice, a parameter without a value is NULL). The text
+// is rewritten to "?" placeholders. Throws fb::FbError for a value whose name the text
+// does not use.
+SqlCommand NamedCommand(const QString& sql, const QVariantHash& values);
+
+// RunStatement and LookupValue are the toolkit's older entries, kept for their callers.
+//
+// Runs the command on the shared statement (a query helper: logged, rolled back on error),
+// reads resultColumn as an integer, then commits (commit) or commits with retaining
+// (!commit). Returns the column's value, 0 when resultColumn is empty (or the value is
+// NULL, or there is no row), -1 when the statement has no such column.
 qint64 RunStatement(SqlConnection& conn, const SqlCommand& command,
                     const QString& resultColumn = {}, bool commit = false);
 qint64 RunStatement(SqlConnection& conn, const QString& sql,
                     const QString& resultColumn = {}, bool commit = false);
 
-// Runs a query with one named parameter (":name" in sql) and returns resultColumn of the
-// first row, or the integer 1 when there is no row.
+// Runs a query with one named parameter (":name" in sql) on the shared statement and returns
+// resultColumn of the first row, or the integer 1 when there is no row; commits with
+// retaining. Throws fb::FbError when the query has no column resultColumn.
 QVariant LookupValue(SqlConnection& conn, const QString& sql, const QString& paramName,
                      const QVariant& paramValue, const QString& resultColumn);
 

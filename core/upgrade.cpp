@@ -133,27 +133,15 @@ void RunUpgradeStatement(SqlConnection& conn, const QString& statement)
 
     QList<BlobReference> refs;
     const QString sql = ReplaceBlobReferences(statement, &refs);
-    fb::Statement& st = conn.statement();
-    st.close();
-    conn.transaction().rollback();
-    conn.logStatement(sql);
-    try {
-        st.prepare(sql);
-        for (const BlobReference& ref : refs) {
-            TDataFile file(ref.file);
-            QByteArray bytes;
-            if (file.ReadToStream(ref.section, ref.name, bytes) < 0)
-                bytes.clear();
-            st.bind(ref.name, QVariant::fromValue(fb::BlobBytes{bytes}));
-        }
-        st.execute();
-        st.close();
-        conn.transaction().commit();
-    } catch (...) {
-        st.close();
-        conn.transaction().rollback();
-        throw;
+    QVariantHash blobs;
+    for (const BlobReference& ref : refs) {
+        TDataFile file(ref.file);
+        QByteArray bytes;
+        if (file.ReadToStream(ref.section, ref.name, bytes) < 0)
+            bytes.clear();
+        blobs.insert(ref.name, QVariant::fromValue(fb::BlobBytes{bytes}));
     }
+    Execute(conn, NamedCommand(sql, blobs), {.commit = true});
 }
 
 void RunUpgradeScript(const QString& path, SqlConnection& conn, bool weighing, qint64 size)

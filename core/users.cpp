@@ -8,33 +8,6 @@ namespace zorb {
 
 namespace {
 
-// Runs a SELECT on the shared statement and hands every row to f; committed with retaining.
-template <typename F>
-void ForEachRow(SqlConnection& conn, const QString& sql, const QVariantList& params, F f)
-{
-    fb::Statement& st = conn.statement();
-    fb::Transaction& tr = conn.transaction();
-    st.close();
-    tr.start();
-    try {
-        conn.logStatement(sql);
-        st.prepare(sql);
-        st.bindAll(params);
-        st.execute();
-        while (st.next())
-            f(st);
-        st.close();
-        tr.commitRetaining();
-    } catch (...) {
-        st.close();
-        try {
-            tr.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 bool Flag(const QVariant& v)
 {
     return !v.isNull() && v.toLongLong() != 0;
@@ -69,9 +42,10 @@ std::optional<LoginRow> FindLogin(SqlConnection& programDb, const QString& name,
     };
     QList<Candidate> candidates;
     ForEachRow(programDb,
-               QStringLiteral("SELECT USERID, USERTELJES, USERPW, FADMIN, FOPCIO FROM TUSER "
-                              "WHERE USERNEV = ? AND AKTIV <> 0 ORDER BY USERID"),
-               {name}, [&](fb::Statement& st) {
+               {QStringLiteral("SELECT USERID, USERTELJES, USERPW, FADMIN, FOPCIO FROM TUSER "
+                               "WHERE USERNEV = ? AND AKTIV <> 0 ORDER BY USERID"),
+                {name}},
+               [&](const fb::Statement& st) {
                    Candidate c;
                    c.row.userId = st.value(0).toLongLong();
                    c.row.fullName = st.value(1).toString();
@@ -94,9 +68,10 @@ QList<UserListRow> LoadUserList(SqlConnection& programDb)
 {
     QList<UserListRow> rows;
     ForEachRow(programDb,
-               QStringLiteral("SELECT USERID, USERNEV, AKTIV FROM TUSER "
-                              "WHERE COALESCE(HIDDEN, 0) = 0 ORDER BY USERNEV"),
-               {}, [&](fb::Statement& st) {
+               {QStringLiteral("SELECT USERID, USERNEV, AKTIV FROM TUSER "
+                               "WHERE COALESCE(HIDDEN, 0) = 0 ORDER BY USERNEV"),
+                {}},
+               [&](const fb::Statement& st) {
                    rows.append({st.value(0).toLongLong(), st.value(1).toString(), Flag(st.value(2))});
                });
     return rows;
@@ -106,9 +81,10 @@ std::optional<UserData> LoadUser(SqlConnection& programDb, qint64 userId)
 {
     std::optional<UserData> user;
     ForEachRow(programDb,
-               QStringLiteral("SELECT USERNEV, USERTELJES, FADMIN, FOPCIO, AKTIV FROM TUSER "
-                              "WHERE USERID = ?"),
-               {userId}, [&](fb::Statement& st) {
+               {QStringLiteral("SELECT USERNEV, USERTELJES, FADMIN, FOPCIO, AKTIV FROM TUSER "
+                               "WHERE USERID = ?"),
+                {userId}},
+               [&](const fb::Statement& st) {
                    UserData u;
                    u.name = st.value(0).toString();
                    u.fullName = st.value(1).toString();

@@ -2,11 +2,16 @@
 
 #include "platform/dataset.h"
 #include "records/masterdata.h"
-#include "records/masterdialogs.h"
+#include "records/codedialog.h"
+#include "records/movementkinddialog.h"
+#include "records/partnerdialog.h"
+#include "records/vehicledialog.h"
 #include "records/recordkit.h"
 #include "core/tablafilter.h"
 #include "core/errorlog.h"
 #include "core/sqlkit.h"
+#include "tickets/masterrecords.h"
+#include "ui/dialogkit.h"
 #include "ui/translate.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"
@@ -62,22 +67,20 @@ InfoKind KindOfType(int type, int scale)
 QList<InfoLine> TableColumns(SqlConnection& db, const QString& table)
 {
     QList<InfoLine> lines;
-    fb::Statement st(db.transaction());
-    st.prepare(QStringLiteral(
-        "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_SCALE "
-        "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-        "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"));
-    st.bind(0, table.toUpper());
-    st.execute();
-    while (st.next()) {
-        InfoLine l;
-        l.field = st.value(0).toString();
-        l.kind = KindOfType(int(st.value(1).toLongLong()), int(st.value(3).toLongLong()));
-        l.size = int(st.value(2).toLongLong());
-        lines << l;
-    }
-    st.close();
-    db.transaction().commitRetaining();
+    ForEachRow(
+        db,
+        {QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_SCALE "
+                        "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                        "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"),
+         {table.toUpper()}},
+        [&](const fb::Statement& st) {
+            InfoLine l;
+            l.field = st.value(0).toString();
+            l.kind = KindOfType(int(st.value(1).toLongLong()), int(st.value(3).toLongLong()));
+            l.size = int(st.value(2).toLongLong());
+            lines << l;
+        },
+        {.ownStatement = true});
     return lines;
 }
 
@@ -147,7 +150,7 @@ TInfoBox::TInfoBox(const QString& caption, const QList<InfoLine>& lines, QWidget
             m_controls.at(i)->installEventFilter(this);
             break;
         }
-    FinishRecordDialog(this, QString());
+    FinishDialog(this, QString());
     if (!m_controls.isEmpty())
         m_controls.first()->setFocus();
 }
@@ -264,7 +267,6 @@ bool GenericRecordEdit(const QString& keyField, const QVariant& keyValue, TDatas
     QVariant newKey = keyValue;
     box.setSave([&](const TInfoBox& b) {
         FieldList fields;
-        QList<int> nullFields; // empty numbers go in as NULL, not as an empty text
         QString typedKey;
         for (int i = 0; i < b.lineCount(); ++i) {
             const InfoLine& l = b.line(i);
@@ -273,23 +275,20 @@ bool GenericRecordEdit(const QString& keyField, const QVariant& keyValue, TDatas
                 v = v.trimmed().toUpper();
                 typedKey = v;
             }
+            // Empty numbers go in as NULL, not as an empty text.
             if ((l.kind == InfoKind::Real || l.kind == InfoKind::Integer) && v.isEmpty())
-                nullFields << fields.count();
-            fields.add(l.field, v);
+                fields.addNullable(l.field, QVariant());
+            else
+                fields.add(l.field, v);
         }
         if (isNew && keyIsText && typedKey.isEmpty())
             throw fb::FbError(Translate(QStringLiteral("rec.emptykey"), QStringLiteral("A kulcs (%s) nem lehet üres."))
                                   .replace(QStringLiteral("%s"), ds.field(ds.fieldIndex(keyField)).title));
-        SqlCommand cmd = isNew ? BuildStatement(SqlKind::Insert, table, fields, QStringLiteral("RETURNING ") + keyField)
-                               : BuildStatement(SqlKind::Update, table, fields,
-                                                QStringLiteral("WHERE ") + keyField + QStringLiteral(" = ?"), {keyValue});
-        for (int i : nullFields)
-            cmd.params[i] = QVariant();
         if (isNew) {
-            const qint64 id = RunStatement(db, cmd, keyIsText ? QString() : keyField, true);
-            newKey = keyIsText ? QVariant(typedKey) : QVariant(id);
+            const QVariant id = InsertMasterRow(db, table, keyField, fields);
+            newKey = keyIsText ? QVariant(typedKey) : QVariant(id.toLongLong());
         } else {
-            RunStatement(db, cmd, QString(), true);
+            UpdateMasterRow(db, table, keyField, keyValue, fields);
         }
         saved = true;
     });

@@ -2,30 +2,43 @@
 
 #include "platform/fbdatabase.h"
 #include "core/errorlog.h"
-#include "ui/help.h"
-#include "ui/screenscale.h"
-#include "core/sqlkit.h"
 #include "ui/translate.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <exception>
 
 namespace zorb {
 
-QPushButton* NewRecButton(QWidget* parent, const char* name, const QString& text)
+namespace {
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int minWidth, int minHeight)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumSize(120, 44);
+    b->setMinimumSize(minWidth, minHeight);
     b->setAutoDefault(false);
     return b;
+}
+
+} // namespace
+
+QPushButton* NewRecButton(QWidget* parent, const char* name, const QString& text)
+{
+    return NewButton(parent, name, text, 120, 44);
+}
+
+QPushButton* NewRecSmallButton(QWidget* parent, const char* name, const QString& text)
+{
+    return NewButton(parent, name, text, 44, 36);
 }
 
 TFocusEdit* NewRecEdit(QWidget* parent, const char* name, int maxLength, bool upperCase)
@@ -57,14 +70,26 @@ QCheckBox* NewRecCheck(QWidget* parent, const char* name, const QString& text)
     return c;
 }
 
-void FinishRecordDialog(QDialog* dialog, const QString& key)
+QRadioButton* NewRecRadio(QGroupBox* box, QButtonGroup* group, QBoxLayout* layout, const char* name, int id)
 {
-    if (!key.isEmpty())
-        TranslateWindow(dialog, key);
-    ScaleForm(dialog);
-    InstallHelpKey(dialog);
-    if (dialog->layout())
-        dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* r = new QRadioButton(box);
+    r->setObjectName(QString::fromLatin1(name));
+    r->setMinimumHeight(28);
+    group->addButton(r, id);
+    layout->addWidget(r);
+    return r;
+}
+
+void SetRadioChoice(QButtonGroup* group, int index)
+{
+    if (index >= 0 && index < int(group->buttons().size())) {
+        group->button(index)->setChecked(true);
+        return;
+    }
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+        b->setChecked(false);
+    group->setExclusive(true);
 }
 
 bool SaveGuarded(QWidget* window, const std::function<void()>& save)
@@ -87,20 +112,6 @@ bool SaveGuarded(QWidget* window, const std::function<void()>& save)
     box.setObjectName(QStringLiteral("recdberror"));
     box.exec();
     return false;
-}
-
-QString CountryName(SqlConnection& db, const QString& table, const QString& code)
-{
-    if (code.trimmed().isEmpty() || !IsSqlIdentifier(table))
-        return {};
-    fb::Statement st(db.transaction());
-    st.prepare(QStringLiteral("SELECT NEV FROM ") + table + QStringLiteral(" WHERE KOD = ?"));
-    st.bind(0, code);
-    st.execute();
-    const QString name = st.next() ? st.value(0).toString() : QString();
-    st.close();
-    db.transaction().commitRetaining();
-    return name;
 }
 
 } // namespace zorb

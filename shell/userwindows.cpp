@@ -2,8 +2,7 @@
 
 #include "core/datafile.h"
 #include "core/errorlog.h"
-#include "ui/help.h"
-#include "ui/screenscale.h"
+#include "ui/dialogkit.h"
 #include "ui/translate.h"
 #include "widgets/focusedit.h"
 
@@ -60,17 +59,8 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-// A dialog's finishing touches: translated, scaled, F1 help, centred over its owner.
-void FinishDialog(QDialog* dlg, const char* key)
-{
-    QFont f = dlg->font();
-    f.setPointSizeF(11);
-    dlg->setFont(f);
-    TranslateWindow(dlg, QString::fromLatin1(key));
-    ScaleForm(dlg);
-    InstallHelpKey(dlg);
-    dlg->layout()->setSizeConstraint(QLayout::SetFixedSize);
-}
+// The type size of the user windows (FinishDialog).
+constexpr qreal kUserWindowPointSize = 11;
 
 // Shows text in the red message label, or hides it when empty.
 void ShowMessage(QLabel* label, const QString& text)
@@ -105,7 +95,7 @@ TFlogin::TFlogin(SqlConnection& programDb, TUserRec& user, QWidget* owner)
     btnok->setDefault(true);
     grid->addWidget(btnok, 3, 0, 1, 2, Qt::AlignHCenter);
     connect(btnok, &QPushButton::clicked, this, Logged(btnok, [this] { tryLogin(); }));
-    FinishDialog(this, "flogin");
+    FinishDialog(this, QStringLiteral("flogin"), kUserWindowPointSize);
     lble->hide();
 }
 
@@ -198,7 +188,7 @@ TFuser::TFuser(SqlConnection& programDb, qint64 userId, QWidget* parent)
         connect(e, &QLineEdit::textChanged, this, Logged(e, [this] { checkPasswords(); }));
         e->installEventFilter(this);
     }
-    FinishDialog(this, "fuser");
+    FinishDialog(this, QStringLiteral("fuser"), kUserWindowPointSize);
 
     if (userId == 0) {
         chkuaktiv->setChecked(true);
@@ -304,7 +294,7 @@ TFChPW::TFChPW(SqlConnection& programDb, const QString& userName, QWidget* owner
         connect(e, &QLineEdit::textChanged, this, Logged(e, [this] { checkPasswords(); }));
         e->installEventFilter(this);
     }
-    FinishDialog(this, "fchpw");
+    FinishDialog(this, QStringLiteral("fchpw"), kUserWindowPointSize);
     QString heading = Translate(QStringLiteral("fchpw.lblcim"));
     heading.replace(QStringLiteral("%s"), userName);
     lblcim->setText(heading);

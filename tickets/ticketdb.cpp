@@ -11,21 +11,11 @@ namespace zorb {
 namespace {
 
 // The first row of a query with one bound id, as column -> value; empty without a row.
-// Commits with retaining afterwards.
+// On a statement of its own, committed with retaining.
 TicketRow firstRow(SqlConnection& db, const QString& sql, const QVariant& id)
 {
-    TicketRow row;
-    fb::Statement st(db.transaction());
-    db.logStatement(sql);
-    st.prepare(sql);
-    st.bind(0, id);
-    st.execute();
-    if (st.next())
-        for (int i = 0; i < st.columnCount(); ++i)
-            row.insert(st.columnName(i), st.value(i));
-    st.close();
-    db.transaction().commitRetaining();
-    return row;
+    const std::optional<SqlRow> row = FirstRow(db, {sql, {id}}, {.ownStatement = true});
+    return row ? row->toMap() : TicketRow();
 }
 
 } // namespace

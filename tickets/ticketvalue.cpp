@@ -64,22 +64,11 @@ QString fieldValue(const Tmerlegjegy& t, const QString& name)
 QString lookupName(SqlConnection& db, const QString& sql, const QString& param, int id,
                    QString* second = nullptr)
 {
-    fb::Statement st(db.transaction());
-    db.logStatement(sql);
-    st.prepare(sql);
-    st.bind(param, id);
-    st.execute();
-    QString name;
-    if (st.next()) {
-        name = VariantToText(st.value(0));
-        if (second)
-            *second = VariantToText(st.value(1));
-    } else if (second) {
-        second->clear();
-    }
-    st.close();
-    db.transaction().commitRetaining();
-    return name;
+    const std::optional<SqlRow> row =
+        FirstRow(db, NamedCommand(sql, {{param, id}}), {.ownStatement = true});
+    if (second)
+        *second = row ? VariantToText(row->value(1)) : QString();
+    return row ? VariantToText(row->value(0)) : QString();
 }
 
 } // namespace
@@ -93,18 +82,9 @@ QString CodeListValue(SqlConnection& db, const QString& column, const QString& f
                             : QStringLiteral("megj");
     const QString sql =
         QStringLiteral("select ") + col + QStringLiteral(" from tkod where tabla=:tabla and nev=:nev");
-    fb::Statement st(db.transaction());
-    db.logStatement(sql);
-    st.prepare(sql);
-    st.bind(QStringLiteral("tabla"), field);
-    st.bind(QStringLiteral("nev"), value);
-    st.execute();
-    QString result;
-    if (st.next())
-        result = VariantToText(st.value(0));
-    st.close();
-    db.transaction().commitRetaining();
-    return result;
+    return VariantToText(SingleValue(
+        db, NamedCommand(sql, {{QStringLiteral("tabla"), field}, {QStringLiteral("nev"), value}}),
+        {.ownStatement = true}));
 }
 
 QString TicketValue(const TicketEnv& env, const Tmerlegjegy& ticket, const QString& name)

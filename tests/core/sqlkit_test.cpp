@@ -292,6 +292,136 @@ TEST_P(ToolkitTest, StatementLogHoldsTheTextButNoValues)
     EXPECT_FALSE(text.contains("secret-pw"));
 }
 
+// --- the query helpers -----------------------------------------------------------------------
+
+TEST(SqlShapes, NamedCommandBindsByName)
+{
+    const SqlCommand cmd = NamedCommand(QStringLiteral("SELECT * FROM TUSER WHERE USERNEV = :n OR USERTELJES = :N "
+                                                       "OR MEGJ = :m OR USERNEV = ':x'"),
+                                        {{QStringLiteral("n"), QStringLiteral("A")}});
+    EXPECT_EQ(cmd.sql, QStringLiteral("SELECT * FROM TUSER WHERE USERNEV = ? OR USERTELJES = ? OR MEGJ = ? "
+                                      "OR USERNEV = ':x'"));
+    ASSERT_EQ(cmd.params.size(), 3);
+    EXPECT_EQ(cmd.params[0], QVariant(QStringLiteral("A")));
+    EXPECT_EQ(cmd.params[1], QVariant(QStringLiteral("A")));
+    EXPECT_TRUE(cmd.params[2].isNull()); // no value: NULL
+    EXPECT_THROW(NamedCommand(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = :one"),
+                              {{QStringLiteral("two"), 2}}),
+                 fb::FbError);
+}
+
+TEST_P(ToolkitTest, QueryHelpersGiveRowsValuesAndReturnedKeys)
+{
+    for (const char* name : {"B", "A", "C"})
+        Execute(conn, {QStringLiteral("INSERT INTO TUSER (USERNEV, AKTIV) VALUES (?, 1)"), {QString::fromLatin1(name)}});
+    QStringList names;
+    ForEachRow(conn, {QStringLiteral("SELECT USERNEV FROM TUSER WHERE AKTIV = ? ORDER BY USERNEV"), {1}},
+               [&](const fb::Statement& row) { names << row.value(0).toString(); });
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+
+    const std::optional<SqlRow> b =
+        FirstRow(conn, {QStringLiteral("SELECT USERID, USERNEV AS NEV FROM TUSER WHERE USERNEV = ?"), {QStringLiteral("B")}});
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->count(), 2);
+    EXPECT_EQ(b->name(1), QStringLiteral("NEV"));
+    EXPECT_EQ(b->value(QStringLiteral("nev")), QVariant(QStringLiteral("B")));
+    EXPECT_EQ(b->value(0).toLongLong(), 1);
+    EXPECT_TRUE(b->value(QStringLiteral("NOSUCH")).isNull());
+    EXPECT_FALSE(b->has(QStringLiteral("NOSUCH")));
+    EXPECT_EQ(b->toMap().value(QStringLiteral("NEV")), QVariant(QStringLiteral("B")));
+    EXPECT_FALSE(FirstRow(conn, {QStringLiteral("SELECT * FROM TUSER WHERE USERID = ?"), {999}}).has_value());
+
+    EXPECT_EQ(SingleValue(conn, {QStringLiteral("SELECT COUNT(*) FROM TUSER"), {}}).toInt(), 3);
+    EXPECT_TRUE(SingleValue(conn, {QStringLiteral("SELECT USERNEV FROM TUSER WHERE USERID = ?"), {999}}).isNull());
+    EXPECT_EQ(Execute(conn, {QStringLiteral("UPDATE TUSER SET AKTIV = 0 WHERE USERNEV <> ?"), {QStringLiteral("A")}},
+                      {.commit = true}),
+              2);
+    EXPECT_FALSE(conn.transaction().isActive()); // committed
+    const QVariant key = ExecuteReturning(conn,
+                                          {QStringLiteral("INSERT INTO TUSER (USERNEV) VALUES (?) RETURNING USERID"),
+                                           {QStringLiteral("D")}},
+                                          QStringLiteral("userid"));
+    EXPECT_EQ(key.toLongLong(), 4);
+    EXPECT_TRUE(conn.transaction().isActive()); // committed with retaining
+    // The RETURNING row of a change is the one row of ForEachRow and FirstRow.
+    int rows = 0;
+    ForEachRow(conn, {QStringLiteral("INSERT INTO TUSER (USERNEV) VALUES ('E') RETURNING USERID, USERNEV"), {}},
+               [&](const fb::Statement& row) {
+                   ++rows;
+                   EXPECT_EQ(row.value(1).toString(), QStringLiteral("E"));
+               });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(FirstRow(conn, {QStringLiteral("UPDATE TUSER SET AKTIV = 1 WHERE USERNEV = 'E' RETURNING USERID"), {}})
+                  ->value(0)
+                  .toLongLong(),
+              5);
+}
+
+TEST_P(ToolkitTest, EveryHelperWritesItsStatementToTheLog)
+{
+    const QString log = tmp->dir() + QStringLiteral("/zorb.log");
+    conn.setStatementLog(log);
+    ParamStore store;
+    Execute(conn, {QStringLiteral("INSERT INTO TUSER (USERNEV) VALUES (?)"), {QStringLiteral("secret-pw")}});
+    ForEachRow(conn, {QStringLiteral("SELECT USERNEV FROM TUSER"), {}}, [](const fb::Statement&) {});
+    FirstRow(conn, {QStringLiteral("SELECT USERID FROM TUSER"), {}}, {.ownStatement = true});
+    SingleValue(conn, {QStringLiteral("SELECT COUNT(*) FROM VX"), {}});
+    GetTableValue(conn, QStringLiteral("VX"), QStringLiteral("a"));
+    LookupValue(conn, QStringLiteral("SELECT COUNT(*) AS N FROM TPAR WHERE KOD = :k"), QStringLiteral("k"),
+                QStringLiteral("x"), QStringLiteral("N"));
+    ReadFileBlob(conn, QStringLiteral("x.txt"));
+    LoadTable(conn, QStringLiteral("TPAR"), store);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    for (const char* sql : {"INSERT INTO TUSER (USERNEV) VALUES (?)", "SELECT USERNEV FROM TUSER", "SELECT USERID FROM TUSER",
+                            "SELECT COUNT(*) FROM VX", "SELECT ERTEK FROM VX WHERE KOD=?",
+                            "SELECT COUNT(*) AS N FROM TPAR WHERE KOD = ?", "SELECT ERTEK FROM TFILE WHERE KOD=?",
+                            "SELECT * FROM TPAR"})
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + sql + "\r\n")) << sql;
+    EXPECT_FALSE(text.contains("secret-pw"));
+}
+
+TEST_P(ToolkitTest, AFailureRollsBackAndIsRethrownOnEitherStatement)
+{
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own statement" : "shared statement");
+        WriteStateValue(conn, QStringLiteral("a"), QStringLiteral("1"));
+        // The refused statement takes nothing with it and leaves no transaction open.
+        EXPECT_THROW(Execute(conn, {QStringLiteral("INSERT INTO VX (KOD, ERTEK) VALUES (?, ?)"),
+                                    {QStringLiteral("a"), QStringLiteral("dup")}},
+                             {.ownStatement = own}),
+                     fb::FbError);
+        EXPECT_FALSE(conn.transaction().isActive());
+        // A row handler that throws: the error comes through, the work since the last commit goes.
+        Execute(conn, {QStringLiteral("UPDATE VX SET ERTEK = ? WHERE KOD = ?"), {QStringLiteral("2"), QStringLiteral("a")}});
+        conn.statement().prepare(QStringLiteral("UPDATE VX SET ERTEK = 'pending' WHERE KOD = 'a'"));
+        conn.statement().execute(); // not committed
+        EXPECT_THROW(ForEachRow(conn, {QStringLiteral("SELECT KOD FROM VX"), {}},
+                                [](const fb::Statement&) { throw std::runtime_error("handler"); }, {.ownStatement = own}),
+                     std::runtime_error);
+        EXPECT_FALSE(conn.transaction().isActive());
+        EXPECT_EQ(ReadStateValue(conn, QStringLiteral("a")), QStringLiteral("2"));
+        EXPECT_EQ(SingleValue(conn, {QStringLiteral("SELECT COUNT(*) FROM VX"), {}}, {.ownStatement = own}).toInt(), 1);
+        WriteStateValue(conn, QStringLiteral("a"), QStringLiteral("1"));
+    }
+}
+
+TEST_P(ToolkitTest, AnOwnStatementRunsInsideARowHandlerOfTheSharedOne)
+{
+    for (const char* name : {"A", "B", "C"}) {
+        Execute(conn, {QStringLiteral("INSERT INTO TUSER (USERNEV) VALUES (?)"), {QString::fromLatin1(name)}});
+        SetTableValue(conn, QStringLiteral("VX"), QString::fromLatin1(name), QString::fromLatin1(name).toLower());
+    }
+    QStringList seen;
+    ForEachRow(conn, {QStringLiteral("SELECT USERNEV FROM TUSER ORDER BY USERID"), {}}, [&](const fb::Statement& row) {
+        seen << SingleValue(conn, {QStringLiteral("SELECT ERTEK FROM VX WHERE KOD = ?"), {row.value(0)}},
+                            {.ownStatement = true})
+                    .toString();
+    });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, ToolkitTest,
                          ::testing::Values(fbtest::Target::Embedded, fbtest::Target::Server),
                          sqlkittest::TargetParamName);

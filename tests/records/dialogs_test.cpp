@@ -3,7 +3,11 @@
 
 #include "recorddb_fixture.h"
 
-#include "records/masterdialogs.h"
+#include "records/codedialog.h"
+#include "records/cumulationdialog.h"
+#include "records/movementkinddialog.h"
+#include "records/partnerdialog.h"
+#include "records/vehicledialog.h"
 #include "records/tblview.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"
@@ -210,6 +214,21 @@ TEST_F(DialogsTest, VehicleCarrierRemovedTareMeasuredOrNot)
     EXPECT_EQ(row[2], QVariant(qint64(14520)));
     EXPECT_GE(row[3].toDateTime(), before);
     EXPECT_EQ(row[4], QVariant(QStringLiteral("S")));
+}
+
+TEST_F(DialogsTest, VehicleWhoseStoredTareIsRemovedKeepsNoTareTime)
+{
+    const qint64 gk = Exec(QStringLiteral("INSERT INTO TGK (FRSZ, DTARA, DTARAIDO, AKTIV) "
+                                          "VALUES ('TARA-1', 15200, '2026-01-02 03:04:05', 1) RETURNING GKID"));
+    TFGk dlg(*md, gk);
+    EXPECT_EQ(dlg.etara->text(), QStringLiteral("15200"));
+    EXPECT_EQ(dlg.ltaraido->text(), QStringLiteral("2026-01-02 03:04:05"));
+    dlg.etaradel->click();
+    EXPECT_EQ(dlg.etara->text(), QStringLiteral("0"));
+    dlg.Confirm();
+    ASSERT_TRUE(dlg.saved());
+    EXPECT_EQ(Row(QStringLiteral("SELECT DTARA, DTARAIDO FROM TGK WHERE GKID = ?"), {gk}),
+              (QVariantList{qint64(0), QVariant()}));
 }
 
 TEST_F(DialogsTest, VehiclePicksItsPartnerFromTheBrowser)
