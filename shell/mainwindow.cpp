@@ -801,8 +801,16 @@ void Tfmerlegmain::closeEvent(QCloseEvent* event)
 
 void Tfmerlegmain::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
-        runHooks(isActiveWindow() ? MainHook::Activated : MainHook::Deactivated);
+    if (event->type() == QEvent::ActivationChange) {
+        // Deactivated means that another window of this program took over (an editor or a
+        // dialog that shows the weight itself). When another program comes to the front (a
+        // browser, the message of a second copy of zorb) nothing of this program took over:
+        // the window keeps showing what it showed, the live weight included.
+        if (isActiveWindow())
+            runHooks(MainHook::Activated);
+        else if (QApplication::activeWindow())
+            runHooks(MainHook::Deactivated);
+    }
     QMainWindow::changeEvent(event);
 }
 

@@ -50,7 +50,8 @@ enum class MainHook
     Closing,            // closing the window: the closing hook of the outside programs
     Destroying,         // destroying the window: timers stop, ports close
     Activated,          // the window became active (barrier state, weight label)
-    Deactivated,        // the window lost activation (weight and position labels hidden)
+    Deactivated,        // another window of the program became active (weight and position
+                        // labels hidden); not when another program comes to the front
 };
 
 class Tfmerlegmain : public QMainWindow

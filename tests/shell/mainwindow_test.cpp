@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -464,6 +465,36 @@ TEST_F(MainWindowTest, ShiftRightReleaseOnExitEndsAtOnceWithoutTheClosingStep)
     EXPECT_EQ(destroying, 1);
     // Destroying the window with the weighing database still open records the end.
     EXPECT_FALSE(ReadStateValue(st.weighingDb(), QStringLiteral("lastrunstop")).isEmpty());
+}
+
+// The weight label goes only when another window of the program takes over; another
+// program coming to the front (a second copy's message, a browser) leaves it alone.
+TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramDeactivatesTheMainWindow)
+{
+    Tfmerlegmain w(*st.dm, *st.startup);
+    QStringList seen;
+    w.addHook(MainHook::Activated, [&](Tfmerlegmain&) { seen << QStringLiteral("activated"); });
+    w.addHook(MainHook::Deactivated, [&](Tfmerlegmain&) { seen << QStringLiteral("deactivated"); });
+    ASSERT_TRUE(w.Create());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("activated")});
+
+    seen.clear();
+    QApplication::setActiveWindow(nullptr); // the focus went to another program
+    EXPECT_FALSE(w.isActiveWindow());
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("activated")});
+
+    seen.clear();
+    QDialog editor(&w);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("deactivated")});
+    editor.close();
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("deactivated"), QStringLiteral("activated")}));
 }
 
 TEST_F(MainWindowTest, HooksFillTheListPageOptionsTabsAndHomeButtons)
