@@ -34,6 +34,7 @@ namespace zorb {
 
 class DataModule;
 class DataStartup;
+class TUserTab;
 
 enum class MainHook
 {
@@ -141,6 +142,7 @@ public:
     QPushButton* btnopcio = nullptr;
     QPushButton* btnchpw = nullptr;
     QTabWidget* optnote = nullptr;
+    // The users tab of the options page (shell/usertab.h) and its controls.
     QGroupBox* gbfelh = nullptr;
     QCheckBox* chklogin = nullptr;
     QFrame* pnuser = nullptr;
@@ -166,7 +168,6 @@ private:
     void pageChangeFrom(const QString& from, const QString& to);
     void layoutHome();
     void fillDatabaseMenu();
-    void captionUserGrid();
     void closeUserList();
     void loadWallpaper();
     QString distributor() const;
@@ -182,6 +183,7 @@ private:
     QLabel* m_status = nullptr;
     QMenu* m_dbMenu = nullptr;
     Tetlenseg* m_idle = nullptr;
+    TUserTab* m_userTab = nullptr;
     QString m_madeBy;
     QString m_dbEntry; // weighing database chosen from the menu
     QPixmap m_wallpaper;
