@@ -2,6 +2,7 @@
 
 #include "common/dirs.h"
 #include "common/text.h"
+#include "common/textformat.h"
 #include "common/version.h"
 #include "core/builtinmsg.h"
 #include "core/datafile.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -667,15 +669,37 @@ bool Tfmerlegmain::SwitchDatabase(const QString& entry)
         setStatusText(t);
     };
     status(QStringLiteral("status.cegopen.foly"));
-    const bool ok = SwitchWeighingDatabase(m_startup, m_dm.weighingDb(), m_dm.config(), entry);
+    const DatabaseSwitch result = SwitchWeighingDatabase(m_dm, entry, this);
+    const bool ok = result.outcome == SwitchOutcome::Switched;
     status(ok ? QStringLiteral("status.cegopen.siker") : QStringLiteral("status.cegopen.hiba"));
-    if (!ok) {
-        EndProgram(1);
+    if (ok) {
+        m_dbEntry = entry;
+        setWindowTitle(CaptionAfterSwitch(windowTitle(), entry));
+        return true;
+    }
+    // The operator is told in the language of the window.
+    const QString caption = BuiltInMessage(QStringLiteral("e"), CurrentLanguageCode());
+    QString why = result.error;
+    if (why.isEmpty())
+        why = FormatText(Translate(QStringLiteral("m.dbvaltas.ures"),
+                                   QStringLiteral("A zorbp.ini [db] szakaszában a(z) %s bejegyzés nem nevez meg adatbázist.")),
+                         {entry});
+    if (result.outcome == SwitchOutcome::KeptPrevious) {
+        const QString text = FormatText(Translate(QStringLiteral("m.dbvaltas.hiba"),
+                                                  QStringLiteral("A(z) %s adatbázis nem nyitható meg.|%s||"
+                                                                 "A program a korábbi adatbázissal dolgozik tovább.")),
+                                        {entry, why});
+        QMessageBox::warning(this, caption, QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
         return false;
     }
-    m_dbEntry = entry;
-    setWindowTitle(CaptionAfterSwitch(windowTitle(), entry));
-    return true;
+    const QString text = FormatText(Translate(QStringLiteral("m.dbvaltas.vege"),
+                                              QStringLiteral("A(z) %s adatbázis nem nyitható meg.|%s||"
+                                                             "A korábbi adatbázis sem nyitható meg újra.|%s||"
+                                                             "Nincs használható mérlegadatbázis, a program leáll.")),
+                                    {entry, why, result.reopenError});
+    QMessageBox::critical(this, caption, QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    EndProgram(1);
+    return false;
 }
 
 void Tfmerlegmain::EndProgram(int code)

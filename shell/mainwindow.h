@@ -111,6 +111,9 @@ public:
 
     // --- databases, end ------------------------------------------------------------------
     QMenu* databaseMenu() const { return m_dbMenu; }
+    // The weighing database of a menu entry. When it cannot be opened the operator is told
+    // why, and the program goes on with the database of before; only when that one does not
+    // open again either does the program end. True when the chosen database is open.
     bool SwitchDatabase(const QString& entry);
     // Ends the program with code (the event loop is left; without one, only the signal).
     void EndProgram(int code);

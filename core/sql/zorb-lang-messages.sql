@@ -12,3 +12,14 @@ UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('suly.nincsjel', 'No signal') M
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('suly.stabil', 'STABIL') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('suly.mozog', 'în mişcare') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('suly.nincsjel', 'Fără semnal') MATCHING (KOD);
+-- A weighing database of the database menu that does not open: the program goes back to
+-- the database it had, or ends when that one does not open again either.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.dbvaltas.hiba', 'A(z) %s adatbázis nem nyitható meg.|%s||A program a korábbi adatbázissal dolgozik tovább.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.dbvaltas.ures', 'A zorbp.ini [db] szakaszában a(z) %s bejegyzés nem nevez meg adatbázist.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.dbvaltas.vege', 'A(z) %s adatbázis nem nyitható meg.|%s||A korábbi adatbázis sem nyitható meg újra.|%s||Nincs használható mérlegadatbázis, a program leáll.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.dbvaltas.hiba', 'The database %s could not be opened.|%s||The program goes on with the database it had.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.dbvaltas.ures', 'The entry %s of section [db] of zorbp.ini names no database.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.dbvaltas.vege', 'The database %s could not be opened.|%s||The database in use before cannot be opened again either.|%s||No weighing database can be used; the program ends.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.hiba', 'Baza de date %s nu a putut fi deschisă.|%s||Programul continuă cu baza de date anterioară.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.ures', 'Intrarea %s din secţiunea [db] a fişierului zorbp.ini nu numeşte nicio bază de date.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.vege', 'Baza de date %s nu a putut fi deschisă.|%s||Nici baza de date anterioară nu mai poate fi deschisă.|%s||Nu există nicio bază de date de cântărire utilizabilă; programul se închide.') MATCHING (KOD);

@@ -3,8 +3,10 @@
 
 #include "support/station_fixture.h"
 
+#include "common/codepage.h"
 #include "common/version.h"
 #include "core/datafile.h"
+#include "core/errorlog.h"
 #include "core/language.h"
 #include "core/mainrules.h"
 #include "shell/mainwindow.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -399,21 +402,33 @@ TEST(VersionCheck, RulesOfDbverAndLastver)
     EXPECT_FALSE(w.Create());
 }
 
-TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureEndsTheProgram)
+// The text of the next message box, which is then answered.
+void AnswerNextMessage(QString* shown)
+{
+    OnNextModal([shown](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        *shown = box->windowTitle() + QLatin1Char('\n') + box->text();
+        box->accept();
+    });
+}
+
+TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureGoesBackToTheOneBefore)
 {
     QTemporaryDir other;
     const QString second = QDir(other.path()).filePath(QStringLiteral("ceg2.fdb"));
+    const QString missing = QDir(other.path()).filePath(QStringLiteral("nincs/ceg3.fdb"));
     {
         Station source; // a second weighing database with the full schema
         source.weighingDb().close();
         ASSERT_TRUE(QFile::copy(source.path(QStringLiteral("merleg.fdb")), second));
     }
-    Station st(QStringLiteral("[db]\nCég 2=%1\nÜres=\n").arg(second));
+    Station st(QStringLiteral("[db]\nCég 2=%1\nÜres=\nCég 3=%2\n").arg(second, missing));
     Tfmerlegmain w(*st.dm, *st.startup);
     ASSERT_TRUE(w.Create());
     ASSERT_FALSE(w.btnDbSel->isHidden());
     const QList<QAction*> actions = w.databaseMenu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Cég 2"));
 
     int ended = -1;
@@ -426,9 +441,50 @@ TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureEndsTheProgr
     w.SetLanguageCode(QStringLiteral("en")); // the chosen database stays in the caption
     EXPECT_EQ(w.windowTitle(), QStringLiteral("KORVAN weighbridge software – Cég 2"));
 
-    actions[1]->trigger(); // no database named
+    // An entry that names no database and one whose database does not open: the operator
+    // is told why in the language of the window, the error log has it, and the program
+    // goes on with the database it had.
+    const QString errorLog = ErrorLogPath();
+    struct Case
+    {
+        int action;
+        QString reason;       // in the message
+        QString logged;       // in the error log
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("The entry Üres of section [db] of zorbp.ini names no database."),
+         QStringLiteral("zorbp.ini [db] Üres: no database named [std::runtime_error], Sender:zorb::Tfmerlegmain")},
+        {2, QStringLiteral("ceg3.fdb"), QStringLiteral("ceg3.fdb")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(errorLog);
+        QString shown;
+        AnswerNextMessage(&shown);
+        actions[c.action]->trigger();
+        const QString entry = actions[c.action]->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Error\nThe database ") + entry + QStringLiteral(" could not be opened.\n")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("The program goes on with the database it had."))) << shown.toStdString();
+        EXPECT_TRUE(FromCp1250(testutil::readBytes(errorLog)).contains(c.logged)) << entry.toStdString();
+        EXPECT_EQ(ended, -1);
+        EXPECT_TRUE(st.weighingDb().db().isOpen());
+        EXPECT_EQ(st.weighingDb().db().name(), second);
+        EXPECT_EQ(ReadStateValue(st.weighingDb(), QStringLiteral("dbver")), VersionText(VersionForm::Short));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("KORVAN weighbridge software – Cég 2"));
+        EXPECT_EQ(w.statusText(), QStringLiteral("The database could not be opened: ") + entry);
+    }
+
+    // The database of before is gone as well: nothing usable is left and the program ends.
+    ASSERT_TRUE(QFile::remove(second));
+    QString shown;
+    AnswerNextMessage(&shown);
+    actions[2]->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The database in use before cannot be opened again either."))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("No weighing database can be used; the program ends."))) << shown.toStdString();
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(w.programEnded());
+    EXPECT_FALSE(st.weighingDb().db().isOpen());
 }
 
 TEST_F(MainWindowTest, ClosingRecordsTheEndDisconnectsAndRunsTheClosingHook)
