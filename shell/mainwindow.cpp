@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace zorb {
@@ -706,7 +707,10 @@ void Tfmerlegmain::EndProgram(int code)
 {
     m_ended = true;
     emit ended(code);
-    QCoreApplication::exit(code);
+    // Without a running event loop exit() would only leave a note that makes the next
+    // event loop (a message box's) end at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 void Tfmerlegmain::closeEvent(QCloseEvent* event)
