@@ -23,3 +23,14 @@ UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.dbvaltas.vege', 'The databas
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.hiba', 'Baza de date %s nu a putut fi deschisă.|%s||Programul continuă cu baza de date anterioară.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.ures', 'Intrarea %s din secţiunea [db] a fişierului zorbp.ini nu numeşte nicio bază de date.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.dbvaltas.vege', 'Baza de date %s nu a putut fi deschisă.|%s||Nici baza de date anterioară nu mai poate fi deschisă.|%s||Nu există nicio bază de date de cântărire utilizabilă; programul se închide.') MATCHING (KOD);
+-- Users the user editor does not save: no login name, a name that is taken (in any letter
+-- case), and the last active user who may administer users losing that right.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.user.nevures', 'Adja meg a felhasználó nevét!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.user.nevfoglalt', 'Már van %s nevű felhasználó (a kis- és nagybetű nem számít)!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.user.utolsoadmin', 'Ő az egyetlen aktív felhasználó, aki a felhasználókat adminisztrálhatja: ezt a jogát nem veszítheti el, és nem lehet inaktív.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.user.nevures', 'Please enter the user''s login name!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.user.nevfoglalt', 'There is already a user named %s (letter case does not count)!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.user.utolsoadmin', 'This is the only active user who may administer users: that right cannot be taken away and the user cannot be made inactive.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.nevures', 'Introduceţi numele de utilizator!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.nevfoglalt', 'Există deja un utilizator cu numele %s (literele mari şi mici nu contează)!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.utolsoadmin', 'Acesta este singurul utilizator activ care poate administra utilizatorii: dreptul nu poate fi retras şi utilizatorul nu poate fi dezactivat.') MATCHING (KOD);

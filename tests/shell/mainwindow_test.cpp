@@ -283,6 +283,39 @@ TEST_F(MainWindowTest, UserListNewUserIsListedAndSelectedAndEditingWithoutPasswo
     EXPECT_EQ(w.gruser->rowCount(), 0);
 }
 
+TEST_F(MainWindowTest, UserEditorSaysWhyAUserCannotBeSavedAndStaysOpen)
+{
+    AddUser(st.programDb(), QStringLiteral("ANNA"), QStringLiteral("TITOK"), true, true);
+    AddUser(st.programDb(), QStringLiteral("JANI"), QStringLiteral("JELSZO"), false);
+    const qint64 anna = FindLogin(st.programDb(), QStringLiteral("ANNA"), QStringLiteral("TITOK"))->userId;
+    TFuser editor(st.programDb(), anna);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+
+    // The last user administrator takes the right from herself.
+    editor.chkuadmin->setChecked(false);
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_EQ(editor.lblpwe->text(), QStringLiteral("Ő az egyetlen aktív felhasználó, aki a felhasználókat "
+                                                    "adminisztrálhatja: ezt a jogát nem veszítheti el, és nem lehet inaktív."));
+    EXPECT_FALSE(editor.lblpwe->isHidden());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_FALSE(editor.confirmed());
+
+    // A name that is taken, typed in other letters.
+    editor.chkuadmin->setChecked(true);
+    editor.eusernev->clear();
+    QTest::keyClicks(editor.eusernev, QStringLiteral("jani"));
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_EQ(editor.lblpwe->text(), QStringLiteral("Már van JANI nevű felhasználó (a kis- és nagybetű nem számít)!"));
+    EXPECT_TRUE(editor.isVisible());
+
+    editor.eusernev->setText(QStringLiteral("ANNA"));
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_TRUE(editor.confirmed());
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.save(), anna);
+}
+
 TEST_F(MainWindowTest, LoginThirdFailureSaysThreeAndSuccessFillsTheRecord)
 {
     AddUser(st.programDb(), QStringLiteral("JANI"), QStringLiteral("JELSZO"), false);
