@@ -34,3 +34,13 @@ UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.user.utolsoadmin', 'This is 
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.nevures', 'Introduceţi numele de utilizator!') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.nevfoglalt', 'Există deja un utilizator cu numele %s (literele mari şi mici nu contează)!') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.user.utolsoadmin', 'Acesta este singurul utilizator activ care poate administra utilizatorii: dreptul nu poate fi retras şi utilizatorul nu poate fi dezactivat.') MATCHING (KOD);
+-- Help, manual and F1 when the document is missing or no program on the system opens it.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.sugo.cim', 'Súgó') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.sugo.nincsfajl', 'A fájl nem található:|%s') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.sugo.nincsnezo', 'Ezen a gépen nincs program, amely megnyitná ezt a fájlt:|%s') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.sugo.cim', 'Help') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.sugo.nincsfajl', 'The file cannot be found:|%s') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.sugo.nincsnezo', 'There is no program on this computer that opens this file:|%s') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.sugo.cim', 'Ajutor') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.sugo.nincsfajl', 'Fişierul nu poate fi găsit:|%s') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.sugo.nincsnezo', 'Pe acest calculator nu există niciun program care să deschidă acest fişier:|%s') MATCHING (KOD);
