@@ -13,6 +13,7 @@
 #include "core/singleinstance.h"
 #include "core/startdata.h"
 #include "ui/translate.h"
+#include "ui/windowstate.h"
 #include "records/masterdata.h"
 #include "app/mainlink.h"
 #include "scale/measure.h"
@@ -55,20 +56,23 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     };
     zorb::InstallStopSignalHandler(stopInOrder);
+    // Asked what the windows show (SIGUSR1, for support and tests): zorb-windows.txt in the
+    // temp folder, which the data start-up may still move.
+    QString windowsFile = zorb::JoinPath(zorb::EnvironmentTempDirectory(), QStringLiteral("zorb-windows.txt"));
+    zorb::InstallDescribeSignalHandler([&windowsFile] { zorb::WriteWindowDescription(windowsFile); });
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     const QString programDir = zorb::ProgramDirectory();
-    zorb::SetProgramLogDirectory(programDir);
 
     // 2. zorbp.ini in the configuration directory.
-    auto dm = std::make_unique<zorb::DataModule>(options, programDir);
+    zorb::IniFile config;
     QString configDir;
     QString lang;
-    if (!zorb::CheckConfiguration(options, programDir, dm->config(), &configDir, &lang))
+    if (!zorb::CheckConfiguration(options, programDir, config, &configDir, &lang))
         return 1;
-    dm->setConfigDir(configDir);
     lang = lang.left(2).toLower();
 
-    // 3. One running copy per machine.
+    // 3. One running copy per machine: a second copy is refused before it makes anything
+    // the running one uses (data module, databases, logs, ports).
     zorb::SingleInstance instance(QCoreApplication::applicationFilePath());
     if (!instance.tryAcquire()) {
         zorb::ShowStartupMessage(QString(), zorb::BuiltInMessage(QStringLiteral("egy"), lang),
@@ -77,6 +81,10 @@ int main(int argc, char** argv)
     }
 
     // 4.-5. The data module and the data start-up.
+    zorb::SetProgramLogDirectory(programDir);
+    auto dm = std::make_unique<zorb::DataModule>(options, programDir);
+    dm->config() = config;
+    dm->setConfigDir(configDir);
     zorb::StartResult result = zorb::StartResult::Failed;
     auto startup = std::make_unique<zorb::DataStartup>(*dm);
     try {
@@ -99,6 +107,7 @@ int main(int argc, char** argv)
     zorb::SetHelpDirectory(programDir);
     zorb::SetHelpIndexPath(zorb::JoinPath(programDir, QStringLiteral("zorbhlp.ind")));
     zorb::SetScreenScale(startup->flags().scaleNumerator, startup->flags().scaleDenominator);
+    windowsFile = zorb::JoinPath(dm->tempDir(), QStringLiteral("zorb-windows.txt"));
     zorb::SetPrintLogEnabled(startup->flags().printLog);
     // Again, now that the database engine has set up handlers of its own.
     zorb::InstallStopSignalHandler(stopInOrder);
@@ -121,6 +130,9 @@ int main(int argc, char** argv)
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 w.setGeometry(screen->availableGeometry());
             w.showMaximized();
+            // The station's program comes to the front with the keyboard focus.
+            w.raise();
+            w.activateWindow();
             rc = app.exec();
         }
     }

@@ -1,5 +1,9 @@
 #pragma once
 
+// Signals from the system, handled on the user-interface thread: the request to stop
+// (SIGTERM, SIGINT, SIGHUP) and the request to describe the windows (SIGUSR1), which a
+// person or a test sends to a running program to learn what its operator sees.
+
 #include <functional>
 
 namespace zorb {
@@ -10,5 +14,9 @@ namespace zorb {
 // handlers of its own for these signals, and the last one installed wins. Does nothing on
 // systems without these signals.
 void InstallStopSignalHandler(std::function<void()> onStop);
+
+// Calls onDescribe on the user-interface thread at every SIGUSR1 (Unix). Does nothing on
+// systems without that signal.
+void InstallDescribeSignalHandler(std::function<void()> onDescribe);
 
 } // namespace zorb

@@ -2,9 +2,11 @@
 
 #include "common/inifile.h"
 #include "common/text.h"
-#include "core/builtinmsg.h"
+#include "core/datamodule.h"
+#include "core/errorlog.h"
 #include "core/sqlkit.h"
-#include "core/startdata.h"
+
+#include <stdexcept>
 
 namespace zorb {
 
@@ -98,25 +100,59 @@ QString CaptionAfterSwitch(const QString& caption, const QString& entry)
     return head + QLatin1Char(' ') + dash + QLatin1Char(' ') + entry;
 }
 
-bool SwitchWeighingDatabase(DataStartup& startup, SqlConnection& weighingDb, const IniFile& config,
-                            const QString& entry)
+namespace {
+
+// Attaches conn to name as the start-up does: host name resolved, the server account for a
+// database on a server, the attempt and its outcome in zorb.log. Throws fb::FbError.
+void AttachLogged(DataModule& dm, SqlConnection& conn, const QString& name)
 {
-    const QString value = config.readString(QStringLiteral("db"), entry).trimmed();
-    if (value.isEmpty()) {
-        const QString lang = startup.configuredLanguage();
-        TDataFile* dat = startup.dataFile();
-        QString caption = dat ? dat->ReadString(lang, QStringLiteral("error")) : QString();
-        QString text = dat ? dat->ReadString(lang, QStringLiteral("erropendbs")) : QString();
-        if (caption.isEmpty())
-            caption = BuiltInMessage(QStringLiteral("e"), lang);
-        if (text.isEmpty())
-            text = BuiltInMessage(QStringLiteral("db"), lang);
-        text.replace(QStringLiteral("%s"), entry);
-        ShowStartupMessage(caption, text, StartupIcon::Error);
-        return false;
+    const QString resolved = fb::ResolveServerName(name);
+    dm.log(QStringLiteral("try:") + resolved);
+    try {
+        conn.db().attach(resolved, fb::IsLocalDatabaseName(resolved) ? fb::DbAccount{} : dm.serverAccount());
+    } catch (const fb::FbError& e) {
+        dm.log(resolved + QLatin1Char(' ') + e.text());
+        throw;
     }
+    dm.log(resolved + QStringLiteral(" ok."));
+}
+
+} // namespace
+
+DatabaseSwitch SwitchWeighingDatabase(DataModule& dm, const QString& entry, const QObject* sender)
+{
+    DatabaseSwitch result;
+    SqlConnection& weighingDb = dm.weighingDb();
+    const QString value = dm.config().readString(QStringLiteral("db"), entry).trimmed();
+    if (value.isEmpty()) {
+        // Nothing to open: the database of before stays as it is.
+        LogException(sender, std::runtime_error(QStringLiteral("zorbp.ini [db] %1: no database named")
+                                                    .arg(entry)
+                                                    .toStdString()));
+        result.outcome = weighingDb.db().isOpen() ? SwitchOutcome::KeptPrevious : SwitchOutcome::NoneUsable;
+        return result;
+    }
+    const QString previous = weighingDb.db().isOpen() ? weighingDb.db().name() : QString();
     weighingDb.close();
-    return startup.ConnectWeighingDatabase(value);
+    try {
+        AttachLogged(dm, weighingDb, value);
+        result.outcome = SwitchOutcome::Switched;
+        return result;
+    } catch (const fb::FbError& e) {
+        LogException(sender, e);
+        result.error = e.text();
+    }
+    result.outcome = SwitchOutcome::NoneUsable;
+    if (previous.isEmpty())
+        return result;
+    try {
+        AttachLogged(dm, weighingDb, previous);
+        result.outcome = SwitchOutcome::KeptPrevious;
+    } catch (const fb::FbError& e) {
+        LogException(sender, e);
+        result.reopenError = e.text();
+    }
+    return result;
 }
 
 } // namespace zorb

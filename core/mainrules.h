@@ -10,12 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 namespace zorb {
 
-class DataStartup;
+class DataModule;
 class IniFile;
 class SqlConnection;
-class TDataFile;
 
 // --- versions ----------------------------------------------------------------------------
 
@@ -87,9 +88,29 @@ QStringList DatabaseMenuEntries(const IniFile& config);
 // The caption after a switch: the part before the first en dash, then " – " and the name.
 QString CaptionAfterSwitch(const QString& caption, const QString& entry);
 
-// Closes the weighing database and opens it on the database of entry (section "db"); an
-// empty entry shows the "erropendbs" box (text from zorb.dat, %s = entry) and fails.
-bool SwitchWeighingDatabase(DataStartup& startup, SqlConnection& weighingDb, const IniFile& config,
-                            const QString& entry);
+// How a switch of the weighing database from the database menu ended.
+enum class SwitchOutcome
+{
+    Switched,     // the chosen database is open
+    KeptPrevious, // the chosen one could not be opened: the database of before is open again
+                  // (an entry without a database name never closed it)
+    NoneUsable,   // neither the chosen database nor the one of before opens: the program ends
+};
+
+struct DatabaseSwitch
+{
+    SwitchOutcome outcome = SwitchOutcome::Switched;
+    // Why the chosen database did not open (the server's text); empty when the entry names
+    // no database.
+    QString error;
+    // NoneUsable: why the database of before did not open again.
+    QString reopenError;
+};
+
+// Opens the database of entry (section "db" of zorbp.ini) as the weighing database in place
+// of the open one. A failure goes to the error log (with sender) and the database of before
+// is opened again; zorb.log has a "try:" line and the outcome of every open, as at start.
+// Shows nothing: the caller tells the operator.
+DatabaseSwitch SwitchWeighingDatabase(DataModule& dm, const QString& entry, const QObject* sender = nullptr);
 
 } // namespace zorb

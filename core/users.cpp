@@ -99,6 +99,8 @@ std::optional<UserData> LoadUser(SqlConnection& programDb, qint64 userId)
 qint64 SaveUser(SqlConnection& programDb, qint64 userId, const UserData& user,
                 const std::optional<QString>& password)
 {
+    if (const UserRefusal refusal = CheckUser(programDb, userId, user); refusal != UserRefusal::None)
+        throw UserRefused(refusal);
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     FieldList fields;
     fields.add(QStringLiteral("USERNEV"), user.name);
@@ -131,6 +133,73 @@ bool ChangePassword(SqlConnection& programDb, const QString& userName, const QSt
                  SqlCommand{QStringLiteral("UPDATE TUSER SET USERPW = ? WHERE USERID = ?"),
                             {HashPassword(newPassword), row->userId}});
     return true;
+}
+
+// --- what a saved user must satisfy ---------------------------------------------------------
+
+UserRefusal CheckUser(SqlConnection& programDb, qint64 userId, const UserData& user)
+{
+    const QString name = user.name.trimmed();
+    if (name.isEmpty())
+        return UserRefusal::EmptyName;
+    struct Row
+    {
+        qint64 userId = 0;
+        QString name;
+        bool activeAdmin = false;
+    };
+    QList<Row> rows;
+    ForEachRow(programDb, {QStringLiteral("SELECT USERID, USERNEV, FADMIN, AKTIV FROM TUSER"), {}},
+               [&](const fb::Statement& st) {
+                   rows.append({st.value(0).toLongLong(), st.value(1).toString(),
+                                Flag(st.value(2)) && Flag(st.value(3))});
+               });
+    bool wasActiveAdmin = false;
+    bool otherActiveAdmin = false;
+    for (const Row& r : rows) {
+        if (r.userId == userId) {
+            wasActiveAdmin = r.activeAdmin;
+            continue;
+        }
+        // Names that differ only in letter case or in spaces at the ends are one name to
+        // the operator (the login field turns every letter into upper case).
+        if (r.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return UserRefusal::DuplicateName;
+        otherActiveAdmin = otherActiveAdmin || r.activeAdmin;
+    }
+    if (wasActiveAdmin && !(user.userAdmin && user.active) && !otherActiveAdmin)
+        return UserRefusal::LastUserAdmin;
+    return UserRefusal::None;
+}
+
+UserRefusalText RefusalText(UserRefusal refusal)
+{
+    switch (refusal) {
+    case UserRefusal::EmptyName:
+        return {QStringLiteral("m.user.nevures"), QStringLiteral("Adja meg a felhasználó nevét!")};
+    case UserRefusal::DuplicateName:
+        return {QStringLiteral("m.user.nevfoglalt"),
+                QStringLiteral("Már van %s nevű felhasználó (a kis- és nagybetű nem számít)!")};
+    case UserRefusal::LastUserAdmin:
+        return {QStringLiteral("m.user.utolsoadmin"),
+                QStringLiteral("Ő az egyetlen aktív felhasználó, aki a felhasználókat adminisztrálhatja: "
+                               "ezt a jogát nem veszítheti el, és nem lehet inaktív.")};
+    case UserRefusal::None:
+        break;
+    }
+    return {};
+}
+
+UserRefused::UserRefused(UserRefusal refusal)
+    : std::runtime_error(RefusalText(refusal).key.toStdString()), m_refusal(refusal)
+{
+}
+
+PasswordPair ComparePasswords(const QString& password, const QString& confirmation)
+{
+    if (password.isEmpty())
+        return PasswordPair::Empty;
+    return password == confirmation ? PasswordPair::Agree : PasswordPair::Differ;
 }
 
 } // namespace zorb

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace zorb {
 
@@ -68,8 +69,53 @@ struct UserData
 std::optional<UserData> LoadUser(SqlConnection& programDb, qint64 userId);
 // Writes the user: userId 0 inserts and returns the new key, any other updates that row.
 // The password column is written only when password has a value (then as its hash).
+// A user that CheckUser refuses is not written: UserRefused is thrown.
 qint64 SaveUser(SqlConnection& programDb, qint64 userId, const UserData& user,
                 const std::optional<QString>& password);
+
+// --- what a saved user must satisfy -------------------------------------------------------
+
+enum class UserRefusal
+{
+    None,
+    EmptyName,     // no login name (spaces only count as none)
+    DuplicateName, // another user has the same login name, in any letter case
+    LastUserAdmin, // the change would leave no active user who may administer users: the
+                   // last one loses the right or is made inactive
+};
+
+// Checks user as it would be saved over the row userId (0: a new user) against the other
+// users of the program database.
+UserRefusal CheckUser(SqlConnection& programDb, qint64 userId, const UserData& user);
+
+// The operator's text of a refusal: its translation key and the Hungarian text for a store
+// without it. %s in the text of DuplicateName stands for the name.
+struct UserRefusalText
+{
+    QString key;
+    QString hungarian;
+};
+UserRefusalText RefusalText(UserRefusal refusal);
+
+class UserRefused : public std::runtime_error
+{
+public:
+    explicit UserRefused(UserRefusal refusal);
+    UserRefusal refusal() const { return m_refusal; }
+
+private:
+    UserRefusal m_refusal;
+};
+
+// A new password and its confirmation, as the user editor and the password change check
+// them: an empty password needs no confirmation; otherwise the two must be the same text.
+enum class PasswordPair
+{
+    Empty,
+    Differ,
+    Agree,
+};
+PasswordPair ComparePasswords(const QString& password, const QString& confirmation);
 
 // Password change of userName: false when the old password does not match; otherwise the
 // new password's hash is stored (an empty new password is a password too).

@@ -2,6 +2,7 @@
 
 #include "common/dirs.h"
 #include "common/text.h"
+#include "common/textformat.h"
 #include "common/version.h"
 #include "core/builtinmsg.h"
 #include "core/datafile.h"
@@ -14,17 +15,18 @@
 #include "core/startdata.h"
 #include "ui/translate.h"
 #include "core/users.h"
+#include "shell/bigbutton.h"
+#include "shell/usertab.h"
 #include "shell/userwindows.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,7 +34,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace zorb {
@@ -42,22 +44,8 @@ namespace {
 const QString kMainKey = QStringLiteral("fmain");
 const QString kMainName = QStringLiteral("fmerlegmain");
 
-// Design sizes for a screen 768 pixels high; ScaleForm grows them on larger screens.
-constexpr int kBigButtonHeight = 52;
+// Design size for a screen 768 pixels high; ScaleForm grows it on larger screens.
 constexpr int kRightPanelWidth = 250;
-constexpr double kButtonPoints = 12.0;
-
-QPushButton* BigButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(kBigButtonHeight);
-    QFont f = b->font();
-    f.setPointSizeF(kButtonPoints);
-    f.setBold(true);
-    b->setFont(f);
-    return b;
-}
 
 QPixmap FlagPixmap(const QString& code)
 {
@@ -204,7 +192,6 @@ void Tfmerlegmain::buildUi()
     connect(btnDbSel, &QPushButton::clicked, this, Logged(btnDbSel, [this] {
         m_dbMenu->popup(btnDbSel->mapToGlobal(QPoint(0, 0)));
     }));
-    RegisterColumnCaptions(this, [this] { captionUserGrid(); });
 }
 
 QWidget* Tfmerlegmain::buildHomePage()
@@ -270,65 +257,14 @@ QWidget* Tfmerlegmain::buildOptionsPage()
     optnote->setObjectName(QStringLiteral("optnote"));
     layout->addWidget(optnote);
 
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("tsfelh"));
-    auto* tabLayout = new QVBoxLayout(tab);
-    gbfelh = new QGroupBox(QStringLiteral("Felhasználók"), tab);
-    gbfelh->setObjectName(QStringLiteral("gbfelh"));
-    auto* gb = new QVBoxLayout(gbfelh);
-    chklogin = new QCheckBox(QStringLiteral("felhasználó-azonosítás indításkor"), gbfelh);
-    chklogin->setObjectName(QStringLiteral("chklogin"));
-    chklogin->setMinimumHeight(40);
-    gb->addWidget(chklogin);
-    pnuser = new QFrame(gbfelh);
-    pnuser->setObjectName(QStringLiteral("pnuser"));
-    auto* pn = new QHBoxLayout(pnuser);
-    pn->setContentsMargins(0, 0, 0, 0);
-    gruser = new QTableWidget(0, 2, pnuser);
-    gruser->setObjectName(QStringLiteral("gruser"));
-    gruser->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gruser->setSelectionMode(QAbstractItemView::SingleSelection);
-    gruser->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gruser->verticalHeader()->hide();
-    gruser->verticalHeader()->setDefaultSectionSize(36);
-    gruser->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    gruser->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    gruser->setMinimumHeight(220);
-    QFont gridFont = gruser->font();
-    gridFont.setPointSizeF(12);
-    gruser->setFont(gridFont);
-    pn->addWidget(gruser, 1);
-    auto* col = new QVBoxLayout;
-    btnusernew = BigButton(pnuser, "btnusernew", QStringLiteral("új"));
-    btnusermod = BigButton(pnuser, "btnusermod", QStringLiteral("módosítás"));
-    btnusernew->setMinimumWidth(160);
-    col->addWidget(btnusernew);
-    col->addWidget(btnusermod);
-    col->addStretch();
-    pn->addLayout(col);
-    gb->addWidget(pnuser);
-    tabLayout->addWidget(gbfelh);
-    tabLayout->addStretch();
-    optnote->addTab(tab, QStringLiteral("Felhasználók"));
-    captionUserGrid();
-
-    connect(chklogin, &QCheckBox::toggled, this, Logged(chklogin, [this](bool on) {
-        pnuser->setVisible(on);
-        if (TDataFile* dat = m_startup.dataFile())
-            WriteLoginSwitch(*dat, on);
-    }));
-    connect(btnusernew, &QPushButton::clicked, this, Logged(btnusernew, [this] {
-        if (const auto key = EditUser(this, m_dm.programDb(), 0))
-            ReloadUserList(*key);
-    }));
-    connect(btnusermod, &QPushButton::clicked, this, Logged(btnusermod, [this] {
-        const qint64 id = selectedUserId();
-        if (id == 0)
-            return;
-        EditUser(this, m_dm.programDb(), id);
-        ReloadUserList(id);
-    }));
-    connect(gruser, &QTableWidget::cellDoubleClicked, btnusermod, &QPushButton::click);
+    m_userTab = new TUserTab(m_dm.programDb(), m_startup.dataFile());
+    optnote->addTab(m_userTab, QStringLiteral("Felhasználók"));
+    gbfelh = m_userTab->gbfelh;
+    chklogin = m_userTab->chklogin;
+    pnuser = m_userTab->pnuser;
+    gruser = m_userTab->gruser;
+    btnusernew = m_userTab->btnusernew;
+    btnusermod = m_userTab->btnusermod;
     return page;
 }
 
@@ -681,12 +617,7 @@ void Tfmerlegmain::setStatusText(const QString& text)
 void Tfmerlegmain::ApplyRights()
 {
     const TUserRec& user = CurrentUser();
-    {
-        const QSignalBlocker block(chklogin);
-        chklogin->setChecked(user.loginRequired);
-    }
-    pnuser->setVisible(user.loginRequired);
-    gbfelh->setVisible(user.userAdmin);
+    m_userTab->ApplyRights(user);
     btnchpw->setVisible(!user.userName.isEmpty());
 }
 
@@ -709,45 +640,19 @@ void Tfmerlegmain::ChangeOwnPassword()
     dlg.exec();
 }
 
-void Tfmerlegmain::captionUserGrid()
-{
-    gruser->setHorizontalHeaderLabels(
-        {ColumnCaption(QStringLiteral("tuser"), QStringLiteral("USERNEV"), QStringLiteral("Név")),
-         ColumnCaption(QStringLiteral("tuser"), QStringLiteral("AKTIV"), QStringLiteral("Aktív"))});
-}
-
 void Tfmerlegmain::ReloadUserList(qint64 selectUserId)
 {
-    const QList<UserListRow> rows = LoadUserList(m_dm.programDb());
-    gruser->setRowCount(0);
-    gruser->setRowCount(int(rows.size()));
-    int select = rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        auto* name = new QTableWidgetItem(rows[r].name);
-        name->setData(Qt::UserRole, rows[r].userId);
-        auto* active = new QTableWidgetItem;
-        active->setCheckState(rows[r].active ? Qt::Checked : Qt::Unchecked);
-        active->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        gruser->setItem(r, 0, name);
-        gruser->setItem(r, 1, active);
-        if (rows[r].userId == selectUserId)
-            select = r;
-    }
-    if (select >= 0)
-        gruser->selectRow(select);
+    m_userTab->ReloadUserList(selectUserId);
 }
 
 void Tfmerlegmain::closeUserList()
 {
-    gruser->setRowCount(0);
+    m_userTab->closeUserList();
 }
 
 qint64 Tfmerlegmain::selectedUserId() const
 {
-    const int r = gruser->currentRow();
-    if (r < 0 || !gruser->item(r, 0))
-        return 0;
-    return gruser->item(r, 0)->data(Qt::UserRole).toLongLong();
+    return m_userTab->selectedUserId();
 }
 
 // --- databases, end --------------------------------------------------------------------------
@@ -760,22 +665,47 @@ bool Tfmerlegmain::SwitchDatabase(const QString& entry)
         setStatusText(t);
     };
     status(QStringLiteral("status.cegopen.foly"));
-    const bool ok = SwitchWeighingDatabase(m_startup, m_dm.weighingDb(), m_dm.config(), entry);
+    const DatabaseSwitch result = SwitchWeighingDatabase(m_dm, entry, this);
+    const bool ok = result.outcome == SwitchOutcome::Switched;
     status(ok ? QStringLiteral("status.cegopen.siker") : QStringLiteral("status.cegopen.hiba"));
-    if (!ok) {
-        EndProgram(1);
+    if (ok) {
+        m_dbEntry = entry;
+        setWindowTitle(CaptionAfterSwitch(windowTitle(), entry));
+        return true;
+    }
+    // The operator is told in the language of the window.
+    const QString caption = BuiltInMessage(QStringLiteral("e"), CurrentLanguageCode());
+    QString why = result.error;
+    if (why.isEmpty())
+        why = FormatText(Translate(QStringLiteral("m.dbvaltas.ures"),
+                                   QStringLiteral("A zorbp.ini [db] szakaszában a(z) %s bejegyzés nem nevez meg adatbázist.")),
+                         {entry});
+    if (result.outcome == SwitchOutcome::KeptPrevious) {
+        const QString text = FormatText(Translate(QStringLiteral("m.dbvaltas.hiba"),
+                                                  QStringLiteral("A(z) %s adatbázis nem nyitható meg.|%s||"
+                                                                 "A program a korábbi adatbázissal dolgozik tovább.")),
+                                        {entry, why});
+        QMessageBox::warning(this, caption, QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
         return false;
     }
-    m_dbEntry = entry;
-    setWindowTitle(CaptionAfterSwitch(windowTitle(), entry));
-    return true;
+    const QString text = FormatText(Translate(QStringLiteral("m.dbvaltas.vege"),
+                                              QStringLiteral("A(z) %s adatbázis nem nyitható meg.|%s||"
+                                                             "A korábbi adatbázis sem nyitható meg újra.|%s||"
+                                                             "Nincs használható mérlegadatbázis, a program leáll.")),
+                                    {entry, why, result.reopenError});
+    QMessageBox::critical(this, caption, QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    EndProgram(1);
+    return false;
 }
 
 void Tfmerlegmain::EndProgram(int code)
 {
     m_ended = true;
     emit ended(code);
-    QCoreApplication::exit(code);
+    // Without a running event loop exit() would only leave a note that makes the next
+    // event loop (a message box's) end at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 void Tfmerlegmain::closeEvent(QCloseEvent* event)
@@ -796,8 +726,16 @@ void Tfmerlegmain::closeEvent(QCloseEvent* event)
 
 void Tfmerlegmain::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
-        runHooks(isActiveWindow() ? MainHook::Activated : MainHook::Deactivated);
+    if (event->type() == QEvent::ActivationChange) {
+        // Deactivated means that another window of this program took over (an editor or a
+        // dialog that shows the weight itself). When another program comes to the front (a
+        // browser, the message of a second copy of zorb) nothing of this program took over:
+        // the window keeps showing what it showed, the live weight included.
+        if (isActiveWindow())
+            runHooks(MainHook::Activated);
+        else if (QApplication::activeWindow())
+            runHooks(MainHook::Deactivated);
+    }
     QMainWindow::changeEvent(event);
 }
 

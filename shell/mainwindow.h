@@ -34,6 +34,7 @@ namespace zorb {
 
 class DataModule;
 class DataStartup;
+class TUserTab;
 
 enum class MainHook
 {
@@ -50,7 +51,8 @@ enum class MainHook
     Closing,            // closing the window: the closing hook of the outside programs
     Destroying,         // destroying the window: timers stop, ports close
     Activated,          // the window became active (barrier state, weight label)
-    Deactivated,        // the window lost activation (weight and position labels hidden)
+    Deactivated,        // another window of the program became active (weight and position
+                        // labels hidden); not when another program comes to the front
 };
 
 class Tfmerlegmain : public QMainWindow
@@ -109,6 +111,9 @@ public:
 
     // --- databases, end ------------------------------------------------------------------
     QMenu* databaseMenu() const { return m_dbMenu; }
+    // The weighing database of a menu entry. When it cannot be opened the operator is told
+    // why, and the program goes on with the database of before; only when that one does not
+    // open again either does the program end. True when the chosen database is open.
     bool SwitchDatabase(const QString& entry);
     // Ends the program with code (the event loop is left; without one, only the signal).
     void EndProgram(int code);
@@ -140,6 +145,7 @@ public:
     QPushButton* btnopcio = nullptr;
     QPushButton* btnchpw = nullptr;
     QTabWidget* optnote = nullptr;
+    // The users tab of the options page (shell/usertab.h) and its controls.
     QGroupBox* gbfelh = nullptr;
     QCheckBox* chklogin = nullptr;
     QFrame* pnuser = nullptr;
@@ -165,7 +171,6 @@ private:
     void pageChangeFrom(const QString& from, const QString& to);
     void layoutHome();
     void fillDatabaseMenu();
-    void captionUserGrid();
     void closeUserList();
     void loadWallpaper();
     QString distributor() const;
@@ -181,6 +186,7 @@ private:
     QLabel* m_status = nullptr;
     QMenu* m_dbMenu = nullptr;
     Tetlenseg* m_idle = nullptr;
+    TUserTab* m_userTab = nullptr;
     QString m_madeBy;
     QString m_dbEntry; // weighing database chosen from the menu
     QPixmap m_wallpaper;

@@ -1,5 +1,6 @@
 #include "shell/userwindows.h"
 
+#include "common/textformat.h"
 #include "core/datafile.h"
 #include "core/errorlog.h"
 #include "ui/dialogkit.h"
@@ -68,6 +69,54 @@ void ShowMessage(QLabel* label, const QString& text)
     label->setText(text);
     label->setVisible(!text.isEmpty());
 }
+
+// The new password and its confirmation of a dialog (the user editor, the password change),
+// checked the same way in both: entering the password field disables "OK"; every change of
+// either field and leaving it compares the two (ComparePasswords). An empty password hides
+// the message and enables "OK"; otherwise the confirmation and its label (revealed) are
+// shown, and two different texts show "m.pwe" and disable "OK".
+class PasswordPairCheck : public QObject
+{
+public:
+    PasswordPairCheck(TFocusEdit* password, TFocusEdit* confirmation, QLabel* message, QPushButton* ok,
+                      QList<QWidget*> revealed, QObject* parent)
+        : QObject(parent), m_password(password), m_confirmation(confirmation), m_message(message), m_ok(ok),
+          m_revealed(std::move(revealed))
+    {
+        for (TFocusEdit* e : {password, confirmation}) {
+            connect(e, &QLineEdit::textChanged, this, Logged(e, [this] { check(); }));
+            e->installEventFilter(this);
+        }
+    }
+
+    void check()
+    {
+        const PasswordPair pair = ComparePasswords(m_password->text(), m_confirmation->text());
+        if (pair != PasswordPair::Empty) {
+            for (QWidget* w : m_revealed)
+                w->show();
+        }
+        ShowMessage(m_message, pair == PasswordPair::Differ ? Translate(QStringLiteral("m.pwe")) : QString());
+        m_ok->setEnabled(pair != PasswordPair::Differ);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched == m_password)
+            m_ok->setEnabled(false);
+        else if (event->type() == QEvent::FocusOut && (watched == m_password || watched == m_confirmation))
+            RunLogged(watched, [this] { check(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFocusEdit* m_password;
+    TFocusEdit* m_confirmation;
+    QLabel* m_message;
+    QPushButton* m_ok;
+    QList<QWidget*> m_revealed;
+};
 
 } // namespace
 
@@ -179,15 +228,9 @@ TFuser::TFuser(SqlConnection& programDb, qint64 userId, QWidget* parent)
     grid->addLayout(buttons, 8, 0, 1, 2);
     btnok->setDefault(true);
 
-    connect(btnok, &QPushButton::clicked, this, Logged(btnok, [this] {
-        m_confirmed = true;
-        accept();
-    }));
+    connect(btnok, &QPushButton::clicked, this, Logged(btnok, [this] { confirm(); }));
     connect(btnvissza, &QPushButton::clicked, this, &QDialog::reject);
-    for (TFocusEdit* e : {euserpw, euserpwm}) {
-        connect(e, &QLineEdit::textChanged, this, Logged(e, [this] { checkPasswords(); }));
-        e->installEventFilter(this);
-    }
+    new PasswordPairCheck(euserpw, euserpwm, lblpwe, btnok, {euserpwm, luserpwm}, this);
     FinishDialog(this, QStringLiteral("fuser"), kUserWindowPointSize);
 
     if (userId == 0) {
@@ -204,47 +247,38 @@ TFuser::TFuser(SqlConnection& programDb, qint64 userId, QWidget* parent)
     luserpwm->hide();
 }
 
-bool TFuser::eventFilter(QObject* watched, QEvent* event)
+UserData TFuser::user() const
 {
-    if (event->type() == QEvent::FocusIn && watched == euserpw)
-        btnok->setEnabled(false);
-    else if (event->type() == QEvent::FocusOut && (watched == euserpw || watched == euserpwm))
-        RunLogged(watched, [this] { checkPasswords(); });
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFuser::checkPasswords()
-{
-    if (euserpw->text().isEmpty()) {
-        ShowMessage(lblpwe, QString());
-        btnok->setEnabled(true);
-        return;
-    }
-    euserpwm->show();
-    luserpwm->show();
-    if (euserpw->text() != euserpwm->text()) {
-        ShowMessage(lblpwe, Translate(QStringLiteral("m.pwe")));
-        btnok->setEnabled(false);
-    } else {
-        ShowMessage(lblpwe, QString());
-        btnok->setEnabled(true);
-    }
-}
-
-qint64 TFuser::save()
-{
-    if (!m_confirmed)
-        return 0;
     UserData u;
     u.name = eusernev->text();
     u.fullName = eteljes->text();
     u.userAdmin = chkuadmin->isChecked();
     u.optionsAdmin = chkuopcio->isChecked();
     u.active = chkuaktiv->isChecked();
+    return u;
+}
+
+void TFuser::confirm()
+{
+    const UserData u = user();
+    const UserRefusal refusal = CheckUser(m_db, m_userId, u);
+    if (refusal != UserRefusal::None) {
+        const UserRefusalText text = RefusalText(refusal);
+        ShowMessage(lblpwe, FormatText(Translate(text.key, text.hungarian), {u.name.trimmed()}));
+        return;
+    }
+    m_confirmed = true;
+    accept();
+}
+
+qint64 TFuser::save()
+{
+    if (!m_confirmed)
+        return 0;
     std::optional<QString> password;
     if (!euserpw->text().isEmpty())
         password = euserpw->text();
-    m_userId = SaveUser(m_db, m_userId, u, password);
+    m_userId = SaveUser(m_db, m_userId, user(), password);
     return m_userId;
 }
 
@@ -290,38 +324,12 @@ TFChPW::TFChPW(SqlConnection& programDb, const QString& userName, QWidget* owner
     grid->addWidget(btnok, 5, 0, 1, 2, Qt::AlignHCenter);
 
     connect(btnok, &QPushButton::clicked, this, Logged(btnok, [this] { change(); }));
-    for (TFocusEdit* e : {euserpw, euserpwm}) {
-        connect(e, &QLineEdit::textChanged, this, Logged(e, [this] { checkPasswords(); }));
-        e->installEventFilter(this);
-    }
+    new PasswordPairCheck(euserpw, euserpwm, lble, btnok, {}, this);
     FinishDialog(this, QStringLiteral("fchpw"), kUserWindowPointSize);
     QString heading = Translate(QStringLiteral("fchpw.lblcim"));
     heading.replace(QStringLiteral("%s"), userName);
     lblcim->setText(heading);
     lble->hide();
-}
-
-bool TFChPW::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn && watched == euserpw)
-        btnok->setEnabled(false);
-    else if (event->type() == QEvent::FocusOut && (watched == euserpw || watched == euserpwm))
-        RunLogged(watched, [this] { checkPasswords(); });
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFChPW::checkPasswords()
-{
-    if (euserpw->text().isEmpty()) {
-        ShowMessage(lble, QString());
-        btnok->setEnabled(true);
-    } else if (euserpw->text() != euserpwm->text()) {
-        ShowMessage(lble, Translate(QStringLiteral("m.pwe")));
-        btnok->setEnabled(false);
-    } else {
-        ShowMessage(lble, QString());
-        btnok->setEnabled(true);
-    }
 }
 
 void TFChPW::change()

@@ -47,7 +47,9 @@ private:
 // window; with it on the login window is shown. Returns whether a user is logged in.
 bool Login(QWidget* owner, SqlConnection& programDb, TDataFile& dat, TUserRec& user);
 
-// User editor (window key "fuser"). userId 0 = a new user.
+// User editor (window key "fuser"). userId 0 = a new user. "OK" checks the user as it
+// would be saved (CheckUser): a refusal is shown in the red message label and the editor
+// stays open.
 class TFuser : public QDialog
 {
     Q_OBJECT
@@ -56,6 +58,8 @@ public:
     TFuser(SqlConnection& programDb, qint64 userId, QWidget* parent = nullptr);
 
     bool confirmed() const { return m_confirmed; }
+    // The user as the fields show it.
+    UserData user() const;
     // Writes the user when the dialog was confirmed; returns its key (0 when not).
     qint64 save();
 
@@ -71,11 +75,8 @@ public:
     QPushButton* btnok = nullptr;
     QPushButton* btnvissza = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void checkPasswords();
+    void confirm();
 
     SqlConnection& m_db;
     qint64 m_userId = 0;
@@ -101,11 +102,7 @@ public:
     QLabel* lble = nullptr;
     QPushButton* btnok = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void checkPasswords();
     void change();
 
     SqlConnection& m_db;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QWidget>
 
@@ -15,9 +17,27 @@ namespace {
 
 QString g_helpDir;
 
+// Tells the operator why a help document did not open, with its path.
+void SayNotOpened(const QString& key, const QString& hungarian, const QString& path)
+{
+    QString text = Translate(key, hungarian);
+    text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(path));
+    text.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    QMessageBox::warning(QApplication::activeWindow(), Translate(QStringLiteral("m.sugo.cim"), QStringLiteral("Súgó")),
+                         text);
+}
+
 void OpenWithDesktop(const QString& path)
 {
-    ShellOpen(QStringLiteral("open"), path, QString(), false, ShowMode::Normal, HelpDirectory());
+    // A topic may name a place in its page ("page.htm#part"): the file is the page.
+    const QString file = path.section(QLatin1Char('#'), 0, 0);
+    if (!QFileInfo::exists(file)) {
+        SayNotOpened(QStringLiteral("m.sugo.nincsfajl"), QStringLiteral("A fájl nem található:|%s"), file);
+        return;
+    }
+    if (ShellOpen(QStringLiteral("open"), path, QString(), false, ShowMode::Normal, HelpDirectory()) < 0)
+        SayNotOpened(QStringLiteral("m.sugo.nincsnezo"),
+                     QStringLiteral("Ezen a gépen nincs program, amely megnyitná ezt a fájlt:|%s"), file);
 }
 
 DocumentOpener& Opener()

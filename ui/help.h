@@ -35,8 +35,10 @@ void ShowHelpFor(const QWidget* widget);
 void ShowHelpContents();
 void ShowManual();
 
-// What opens a help document; by default the desktop's opener. Replaceable (tests keep a
-// record instead of starting a browser). Returns the previous opener.
+// What opens a help document; by default the desktop's opener, which tells the operator,
+// with the document's path, when the file is missing or no program on the system opens it
+// (the "m.sugo.nincsfajl" and "m.sugo.nincsnezo" messages). Replaceable (tests keep a record
+// instead of starting a browser). Returns the previous opener.
 using DocumentOpener = std::function<void(const QString& path)>;
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 

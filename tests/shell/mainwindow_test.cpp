@@ -3,8 +3,10 @@
 
 #include "support/station_fixture.h"
 
+#include "common/codepage.h"
 #include "common/version.h"
 #include "core/datafile.h"
+#include "core/errorlog.h"
 #include "core/language.h"
 #include "core/mainrules.h"
 #include "shell/mainwindow.h"
@@ -16,11 +18,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -280,6 +284,39 @@ TEST_F(MainWindowTest, UserListNewUserIsListedAndSelectedAndEditingWithoutPasswo
     EXPECT_EQ(w.gruser->rowCount(), 0);
 }
 
+TEST_F(MainWindowTest, UserEditorSaysWhyAUserCannotBeSavedAndStaysOpen)
+{
+    AddUser(st.programDb(), QStringLiteral("ANNA"), QStringLiteral("TITOK"), true, true);
+    AddUser(st.programDb(), QStringLiteral("JANI"), QStringLiteral("JELSZO"), false);
+    const qint64 anna = FindLogin(st.programDb(), QStringLiteral("ANNA"), QStringLiteral("TITOK"))->userId;
+    TFuser editor(st.programDb(), anna);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+
+    // The last user administrator takes the right from herself.
+    editor.chkuadmin->setChecked(false);
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_EQ(editor.lblpwe->text(), QStringLiteral("Ő az egyetlen aktív felhasználó, aki a felhasználókat "
+                                                    "adminisztrálhatja: ezt a jogát nem veszítheti el, és nem lehet inaktív."));
+    EXPECT_FALSE(editor.lblpwe->isHidden());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_FALSE(editor.confirmed());
+
+    // A name that is taken, typed in other letters.
+    editor.chkuadmin->setChecked(true);
+    editor.eusernev->clear();
+    QTest::keyClicks(editor.eusernev, QStringLiteral("jani"));
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_EQ(editor.lblpwe->text(), QStringLiteral("Már van JANI nevű felhasználó (a kis- és nagybetű nem számít)!"));
+    EXPECT_TRUE(editor.isVisible());
+
+    editor.eusernev->setText(QStringLiteral("ANNA"));
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    EXPECT_TRUE(editor.confirmed());
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.save(), anna);
+}
+
 TEST_F(MainWindowTest, LoginThirdFailureSaysThreeAndSuccessFillsTheRecord)
 {
     AddUser(st.programDb(), QStringLiteral("JANI"), QStringLiteral("JELSZO"), false);
@@ -399,21 +436,33 @@ TEST(VersionCheck, RulesOfDbverAndLastver)
     EXPECT_FALSE(w.Create());
 }
 
-TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureEndsTheProgram)
+// The text of the next message box, which is then answered.
+void AnswerNextMessage(QString* shown)
+{
+    OnNextModal([shown](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        *shown = box->windowTitle() + QLatin1Char('\n') + box->text();
+        box->accept();
+    });
+}
+
+TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureGoesBackToTheOneBefore)
 {
     QTemporaryDir other;
     const QString second = QDir(other.path()).filePath(QStringLiteral("ceg2.fdb"));
+    const QString missing = QDir(other.path()).filePath(QStringLiteral("nincs/ceg3.fdb"));
     {
         Station source; // a second weighing database with the full schema
         source.weighingDb().close();
         ASSERT_TRUE(QFile::copy(source.path(QStringLiteral("merleg.fdb")), second));
     }
-    Station st(QStringLiteral("[db]\nCég 2=%1\nÜres=\n").arg(second));
+    Station st(QStringLiteral("[db]\nCég 2=%1\nÜres=\nCég 3=%2\n").arg(second, missing));
     Tfmerlegmain w(*st.dm, *st.startup);
     ASSERT_TRUE(w.Create());
     ASSERT_FALSE(w.btnDbSel->isHidden());
     const QList<QAction*> actions = w.databaseMenu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Cég 2"));
 
     int ended = -1;
@@ -426,9 +475,50 @@ TEST(DatabaseSwitch, MenuEntriesSwitchTheWeighingDatabaseAndAFailureEndsTheProgr
     w.SetLanguageCode(QStringLiteral("en")); // the chosen database stays in the caption
     EXPECT_EQ(w.windowTitle(), QStringLiteral("KORVAN weighbridge software – Cég 2"));
 
-    actions[1]->trigger(); // no database named
+    // An entry that names no database and one whose database does not open: the operator
+    // is told why in the language of the window, the error log has it, and the program
+    // goes on with the database it had.
+    const QString errorLog = ErrorLogPath();
+    struct Case
+    {
+        int action;
+        QString reason;       // in the message
+        QString logged;       // in the error log
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("The entry Üres of section [db] of zorbp.ini names no database."),
+         QStringLiteral("zorbp.ini [db] Üres: no database named [std::runtime_error], Sender:zorb::Tfmerlegmain")},
+        {2, QStringLiteral("ceg3.fdb"), QStringLiteral("ceg3.fdb")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(errorLog);
+        QString shown;
+        AnswerNextMessage(&shown);
+        actions[c.action]->trigger();
+        const QString entry = actions[c.action]->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Error\nThe database ") + entry + QStringLiteral(" could not be opened.\n")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("The program goes on with the database it had."))) << shown.toStdString();
+        EXPECT_TRUE(FromCp1250(testutil::readBytes(errorLog)).contains(c.logged)) << entry.toStdString();
+        EXPECT_EQ(ended, -1);
+        EXPECT_TRUE(st.weighingDb().db().isOpen());
+        EXPECT_EQ(st.weighingDb().db().name(), second);
+        EXPECT_EQ(ReadStateValue(st.weighingDb(), QStringLiteral("dbver")), VersionText(VersionForm::Short));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("KORVAN weighbridge software – Cég 2"));
+        EXPECT_EQ(w.statusText(), QStringLiteral("The database could not be opened: ") + entry);
+    }
+
+    // The database of before is gone as well: nothing usable is left and the program ends.
+    ASSERT_TRUE(QFile::remove(second));
+    QString shown;
+    AnswerNextMessage(&shown);
+    actions[2]->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The database in use before cannot be opened again either."))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("No weighing database can be used; the program ends."))) << shown.toStdString();
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(w.programEnded());
+    EXPECT_FALSE(st.weighingDb().db().isOpen());
 }
 
 TEST_F(MainWindowTest, ClosingRecordsTheEndDisconnectsAndRunsTheClosingHook)
@@ -465,6 +555,36 @@ TEST_F(MainWindowTest, ShiftRightReleaseOnExitEndsAtOnceWithoutTheClosingStep)
     EXPECT_EQ(destroying, 1);
     // Destroying the window with the weighing database still open records the end.
     EXPECT_FALSE(ReadStateValue(st.weighingDb(), QStringLiteral("lastrunstop")).isEmpty());
+}
+
+// The weight label goes only when another window of the program takes over; another
+// program coming to the front (a second copy's message, a browser) leaves it alone.
+TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramDeactivatesTheMainWindow)
+{
+    Tfmerlegmain w(*st.dm, *st.startup);
+    QStringList seen;
+    w.addHook(MainHook::Activated, [&](Tfmerlegmain&) { seen << QStringLiteral("activated"); });
+    w.addHook(MainHook::Deactivated, [&](Tfmerlegmain&) { seen << QStringLiteral("deactivated"); });
+    ASSERT_TRUE(w.Create());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("activated")});
+
+    seen.clear();
+    QApplication::setActiveWindow(nullptr); // the focus went to another program
+    EXPECT_FALSE(w.isActiveWindow());
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("activated")});
+
+    seen.clear();
+    QDialog editor(&w);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("deactivated")});
+    editor.close();
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("deactivated"), QStringLiteral("activated")}));
 }
 
 TEST_F(MainWindowTest, HooksFillTheListPageOptionsTabsAndHomeButtons)

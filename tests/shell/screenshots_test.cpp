@@ -10,7 +10,9 @@
 #include "shell/userwindows.h"
 #include "widgets/focusedit.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -30,7 +32,7 @@ TEST(Screenshots, HomePageOptionsAndLogin)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
 
-    stationtest::Station st;
+    stationtest::Station st(QStringLiteral("[db]\nCég 3=%1\n").arg(QDir(out).absoluteFilePath(QStringLiteral("nincs/ceg3.fdb"))));
     UserData admin;
     admin.name = QStringLiteral("ADMIN");
     admin.fullName = QStringLiteral("Rendszergazda");
@@ -69,6 +71,31 @@ TEST(Screenshots, HomePageOptionsAndLogin)
     QTest::mouseClick(login.btnok, Qt::LeftButton);
     login.euserpw->setFocus();
     grab(&login, QStringLiteral("login-hu"));
+    login.close();
+
+    // The user editor refusing to take the right from the last user administrator.
+    const qint64 adminId = FindLogin(st.programDb(), QStringLiteral("ADMIN"), QStringLiteral("A"))->userId;
+    TFuser editor(st.programDb(), adminId, &w);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.chkuadmin->setChecked(false);
+    QTest::mouseClick(editor.btnok, Qt::LeftButton);
+    grab(&editor, QStringLiteral("user-refused-hu"));
+    editor.close();
+
+    // Messages in English: a weighing database of the menu that does not open, and the
+    // manual that is not there.
+    QTest::mouseClick(w.btlangen, Qt::LeftButton);
+    const auto grabMessage = [&](const QString& name) {
+        stationtest::OnNextModal([&grab, name](QWidget* box) {
+            grab(box, name);
+            box->close();
+        });
+    };
+    grabMessage(QStringLiteral("dbswitch-failed-en"));
+    w.databaseMenu()->actions().at(0)->trigger();
+    grabMessage(QStringLiteral("manual-missing-en"));
+    QTest::mouseClick(w.btnhlppdf, Qt::LeftButton);
 }
 
 } // namespace
