@@ -217,4 +217,283 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
     return int(updates.size());
 }
 
+// --- the list filter ---------------------------------------------------------------------
+
+namespace {
+
+const QString kJoins = QStringLiteral(" FROM TMERLEG a "
+                                      "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
+                                      "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
+                                      "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
+                                      "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
+
+SqlCondition Cond(const QString& text, const QVariantList& params = {})
+{
+    return SqlCondition{text, params};
+}
+
+// "a AND b" without the extra brackets of SqlCondition::joined: the parts bring their own.
+void And(SqlCondition& c, const SqlCondition& part)
+{
+    if (part.isEmpty())
+        return;
+    c.text += c.text.isEmpty() ? part.text : QStringLiteral(" AND ") + part.text;
+    c.params += part.params;
+}
+
+SqlCondition Lookup(const LookupFilter& f, const QString& keyColumn, const QString& nameColumn)
+{
+    if (f.key >= 1)
+        return Cond(QLatin1Char('(') + keyColumn + QStringLiteral("=?)"), {f.key});
+    const QString text = f.text.trimmed();
+    if (text.isEmpty())
+        return {};
+    return LikeFilter(nameColumn, text + QLatin1Char('%'));
+}
+
+QDateTime Minute(const QDateTime& t)
+{
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+SqlCondition Period(const QString& column, const QDateTime& from, const QDateTime& beforeThis)
+{
+    return Cond(QStringLiteral("(") + column + QStringLiteral(">=?) AND (") + column + QStringLiteral("<?)"),
+                {from, beforeThis});
+}
+
+// Columns of TMERLEG a title click may sort on (blobs left out).
+const QStringList& SortableTicketColumns()
+{
+    static const QStringList cols = {
+        QStringLiteral("MERLEGID"), QStringLiteral("PRE"),        QStringLiteral("MEV"),
+        QStringLiteral("MSRSZ"),    QStringLiteral("FLAG"),       QStringLiteral("FRSZ"),
+        QStringLiteral("CIKK"),     QStringLiteral("MNEM"),       QStringLiteral("MNEMTIPUS"),
+        QStringLiteral("PARTNER"),  QStringLiteral("FUVAR"),      QStringLiteral("DB"),
+        QStringLiteral("BTTO"),     QStringLiteral("TARA"),       QStringLiteral("NETTO"),
+        QStringLiteral("LEVOK"),    QStringLiteral("LEVONAS"),    QStringLiteral("KEZIBTTO"),
+        QStringLiteral("KEZITARA"), QStringLiteral("BTTOIDO"),    QStringLiteral("TARAIDO"),
+        QStringLiteral("SZARITALG"), QStringLiteral("SZEMET"),    QStringLiteral("VIZ"),
+        QStringLiteral("ELOROSTA"), QStringLiteral("ROSTA"),      QStringLiteral("VIZELVONAS"),
+        QStringLiteral("TISZTA"),   QStringLiteral("CRIDO"),      QStringLiteral("PRINTIDO"),
+        QStringLiteral("MEGJ"),     QStringLiteral("SZALLIDC"),   QStringLiteral("SZALLIDO"),
+        QStringLiteral("SZINKRON")};
+    return cols;
+}
+
+} // namespace
+
+TicketConditions FilterStr(const TicketFilter& filter)
+{
+    TicketConditions out;
+    const QString flag = TicketFlag(filter.state);
+    out.dateColumn = filter.state == TicketState::Open ? QStringLiteral("CRIDO") : QStringLiteral("PRINTIDO");
+    const QString dateColumn = QStringLiteral("a.") + out.dateColumn;
+
+    out.to = filter.to;
+    if (out.to.isValid() && out.to.time().hour() == 0 && out.to.time().minute() == 0)
+        out.to = QDateTime(out.to.date(), QTime(23, 59));
+    out.plate = filter.plate.trimmed();
+
+    const QDateTime from = Minute(filter.from);
+    const SqlCondition state = Cond(QStringLiteral("(a.FLAG=?)"), {flag});
+    const SqlCondition period = Period(dateColumn, from, Minute(out.to).addSecs(60));
+    const SqlCondition cumulationPeriod =
+        Period(dateColumn, QDateTime(filter.cumulationStart, QTime(0, 0)), from);
+
+    SqlCondition rest;
+    if (!out.plate.isEmpty())
+        And(rest, LikeFilter(QStringLiteral("a.FRSZ"), out.plate + QLatin1Char('%')));
+    switch (filter.movement) {
+    case MovementFilter::All: break;
+    case MovementFilter::Own: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS<>'X')"))); break;
+    case MovementFilter::Incoming: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='B')"))); break;
+    case MovementFilter::Outgoing: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='K')"))); break;
+    case MovementFilter::Foreign: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='X')"))); break;
+    }
+    And(rest, Lookup(filter.article, QStringLiteral("a.CIKK"), QStringLiteral("c.CIKKNEV")));
+    And(rest, Lookup(filter.partner, QStringLiteral("a.PARTNER"), QStringLiteral("p.PARTNERNEV")));
+    And(rest, Lookup(filter.carrier, QStringLiteral("a.FUVAR"), QStringLiteral("f.PARTNERNEV")));
+    And(rest, Lookup(filter.kind, QStringLiteral("a.MNEM"), QStringLiteral("m.ROVIDNEV")));
+    if (!filter.remark.trimmed().isEmpty())
+        And(rest, LikeFilter(QStringLiteral("a.MEGJ"), filter.remark + QLatin1Char('%')));
+    if (!filter.deliveryNote.trimmed().isEmpty())
+        And(rest, LikeFilter(QStringLiteral("a.SZALLIDC"),
+                             QLatin1Char('%') + filter.deliveryNote.trimmed() + QLatin1Char('%')));
+    // DEF holds "name=value|" entries; a bar put in front of the text anchors the name, so
+    // field "ja" does not find "fajta=...".
+    for (const auto& [name, value] : filter.fields) {
+        if (value.trimmed().isEmpty() || name.isEmpty())
+            continue;
+        And(rest, Cond(QStringLiteral("(UPPER('|' || a.DEF) LIKE UPPER(?))"),
+                       {QStringLiteral("%|") + name + QLatin1Char('=') + value + QLatin1Char('%')}));
+    }
+
+    out.list = state;
+    And(out.list, period);
+    And(out.list, rest);
+    out.cumulation = state;
+    And(out.cumulation, cumulationPeriod);
+    And(out.cumulation, rest);
+    return out;
+}
+
+QString TicketSortExpression(const QString& field)
+{
+    const QString f = field.toUpper();
+    if (SortableTicketColumns().contains(f))
+        return QStringLiteral("a.") + f;
+    static const QHash<QString, QString> joined = {
+        {QStringLiteral("PARTNERNEV"), QStringLiteral("p.PARTNERNEV")},
+        {QStringLiteral("FUVARNEV"), QStringLiteral("f.PARTNERNEV")},
+        {QStringLiteral("CIKKNEV"), QStringLiteral("c.CIKKNEV")},
+        {QStringLiteral("MEGYS"), QStringLiteral("c.MEGYS")},
+        {QStringLiteral("MNEMNEV"), QStringLiteral("m.ROVIDNEV")},
+        {QStringLiteral("SZALLMINTA"), QStringLiteral("m.SZALLMINTA")}};
+    return joined.value(f);
+}
+
+bool TicketSort::click(const QString& name)
+{
+    if (TicketSortExpression(name).isEmpty())
+        return false;
+    if (name.compare(field, Qt::CaseInsensitive) == 0)
+        ascending = !ascending;
+    else
+        field = name.toUpper();
+    return true;
+}
+
+QString TicketSort::orderBy() const
+{
+    QString expr = TicketSortExpression(field);
+    if (expr.isEmpty())
+        expr = QStringLiteral("a.CRIDO");
+    const QString dir = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QString s = QStringLiteral(" ORDER BY ") + expr + dir;
+    if (expr != QLatin1String("a.MERLEGID"))
+        s += QStringLiteral(", a.MERLEGID") + dir;
+    return s;
+}
+
+SqlCommand TicketListCommand(const SqlCondition& condition, const TicketSort& sort)
+{
+    SqlCommand c{TicketListSelect(), condition.params};
+    if (!condition.isEmpty())
+        c.sql += QStringLiteral(" WHERE ") + condition.text;
+    c.sql += sort.orderBy();
+    return c;
+}
+
+QDate SeasonStart(const QString& option, const QDate& today)
+{
+    const QString text = option.trimmed();
+    const QDate fallback = today.addMonths(-3);
+    if (text.isEmpty())
+        return fallback;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    QList<int> n;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.trimmed().toInt(&ok);
+        if (!ok)
+            return fallback;
+        n << v;
+    }
+    if (n.size() == 1)
+        return n[0] >= 0 ? today.addMonths(-n[0]) : fallback;
+    if (n.size() == 2) {
+        QDate d(today.year(), n[0], n[1]);
+        if (!d.isValid())
+            return fallback;
+        if (d > today)
+            d = QDate(today.year() - 1, n[0], n[1]);
+        return d.isValid() ? d : fallback;
+    }
+    if (n.size() == 3) {
+        const QDate d(n[0], n[1], n[2]);
+        return d.isValid() ? d : fallback;
+    }
+    return fallback;
+}
+
+QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute)
+{
+    const QString format = hourMinute ? QStringLiteral("yyyy.MM.dd HH:mm.") : QStringLiteral("yyyy.MM.dd.");
+    return from.toString(format) + QStringLiteral(" - ") + to.toString(format);
+}
+
+TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions, bool cumulation,
+                        const TicketSort& sort)
+{
+    TicketTotals t;
+    auto where = [](const SqlCondition& c) {
+        return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.text;
+    };
+    if (cumulation) {
+        const std::optional<SqlRow> r = FirstRow(
+            conn, {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B',a.NETTO,0)) NB, "
+                                  "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
+                                  "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
+                                  "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK")
+                       + kJoins + where(conditions.cumulation),
+                   conditions.cumulation.params});
+        if (r) {
+            t.prevNetto = r->value(0).toLongLong() - r->value(1).toLongLong();
+            t.prevTiszta = r->value(2).toLongLong() - r->value(3).toLongLong();
+        }
+    }
+    const QString unit = QStringLiteral("NULLIF(TRIM(c.MEGYS),'')");
+    const std::optional<SqlRow> r = FirstRow(
+        conn, {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
+                              "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
+                              "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ")
+                   + QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) + kJoins
+                   + where(conditions.list),
+               conditions.list.params});
+    if (!r)
+        return t;
+    t.netto = r->value(0).toLongLong();
+    t.tiszta = r->value(1).toLongLong();
+    t.db = r->value(2).toLongLong();
+    const QString lowU = r->value(3).toString(), highU = r->value(4).toString();
+    const QString low = r->value(5).toString(), high = r->value(6).toString();
+    if (r->value(3).isNull())
+        t.unit.clear();
+    else if (lowU != highU || low.compare(high, Qt::CaseInsensitive) != 0)
+        t.unit = QString(TicketTotals::MixedUnit());
+    else if (low == high)
+        t.unit = low;
+    else {
+        // One unit in several letter cases: the first listed one is shown.
+        SqlCondition c = conditions.list;
+        c.text = (c.isEmpty() ? QString() : QLatin1Char('(') + c.text + QStringLiteral(") AND "))
+            + QStringLiteral("(") + unit + QStringLiteral(" IS NOT NULL)");
+        t.unit = SingleValue(conn, {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + kJoins + where(c)
+                                        + sort.orderBy(),
+                                    c.params})
+                     .toString();
+    }
+    return t;
+}
+
+TicketTotals SumRows(const QList<TicketRow>& rows)
+{
+    TicketTotals t;
+    for (const TicketRow& row : rows) {
+        const int sign = isOutgoing(row) ? -1 : 1;
+        t.netto += sign * intOf(row, QStringLiteral("NETTO"));
+        t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));
+        t.db += sign * intOf(row, QStringLiteral("DB"));
+        const QString unit = textOf(row, QStringLiteral("MEGYS")).trimmed();
+        if (unit.isEmpty())
+            continue;
+        if (t.unit.isEmpty())
+            t.unit = unit;
+        else if (t.unit.compare(unit, Qt::CaseInsensitive) != 0)
+            t.unit = QString(TicketTotals::MixedUnit());
+    }
+    return t;
+}
+
 } // namespace zorb
