@@ -1,8 +1,8 @@
 #include "tickets/ticketlist.h"
 
 #include "common/text.h"
-#include "core/sqlkit.h"
 #include "common/textformat.h"
+#include "core/sqlkit.h"
 #include "tickets/ticketvalue.h"
 
 #include <QHash>
@@ -57,13 +57,12 @@ bool isOutgoing(const TicketRow& row)
 
 QString TicketListSelect()
 {
-    return QStringLiteral(
-        "SELECT a.*, p.PARTNERNEV, f.PARTNERNEV AS FUVARNEV, c.CIKKNEV, c.MEGYS, "
-        "m.ROVIDNEV AS MNEMNEV, m.SZALLMINTA FROM TMERLEG a "
-        "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
-        "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
-        "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
-        "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
+    return QStringLiteral("SELECT a.*, p.PARTNERNEV, f.PARTNERNEV AS FUVARNEV, c.CIKKNEV, c.MEGYS, "
+                          "m.ROVIDNEV AS MNEMNEV, m.SZALLMINTA FROM TMERLEG a "
+                          "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
+                          "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
+                          "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
+                          "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
 }
 
 QVariant RowValue(const TicketRow& row, const QString& column)
@@ -159,8 +158,9 @@ QVariantMap TicketListValues(const TicketEnv& env, const TicketRow& row)
     v.insert(QStringLiteral("dbmegys"),
              db != 0 ? FormatText(QStringLiteral("%.0n %s"), {db, textOf(row, QStringLiteral("MEGYS"))})
                      : QString());
-    v.insert(QStringLiteral("mintaszam"),
-             SampleNumber(env, intOf(row, QStringLiteral("MERLEGID")), textOf(row, QStringLiteral("MNEMTIPUS"))));
+    v.insert(
+        QStringLiteral("mintaszam"),
+        SampleNumber(env, intOf(row, QStringLiteral("MERLEGID")), textOf(row, QStringLiteral("MNEMTIPUS"))));
     const QString def = textOf(row, QStringLiteral("DEF"));
     for (const Tmezodef& f : env.fields)
         v.insert(f.name, PipedValue(def, f.name));
@@ -168,18 +168,16 @@ QVariantMap TicketListValues(const TicketEnv& env, const TicketRow& row)
 }
 
 QList<DryingUpdate> PlanDryingRecalc(const QList<TicketRow>& rows,
-                                     const std::function<DryingFactors(int)>& factorsOf,
-                                     double preScreening)
+                                     const std::function<DryingFactors(int)>& factorsOf, double preScreening)
 {
     QList<DryingUpdate> updates;
     for (const TicketRow& row : rows) {
         const int method = intOf(row, QStringLiteral("SZARITALG"));
         if (method == 0)
             continue;
-        const DryingResult stored{intOf(row, QStringLiteral("TISZTA")),
-                                  intOf(row, QStringLiteral("VIZELVONAS")),
-                                  intOf(row, QStringLiteral("ROSTA")),
-                                  intOf(row, QStringLiteral("ELOROSTA"))};
+        const DryingResult stored{
+            intOf(row, QStringLiteral("TISZTA")), intOf(row, QStringLiteral("VIZELVONAS")),
+            intOf(row, QStringLiteral("ROSTA")), intOf(row, QStringLiteral("ELOROSTA"))};
         DryingResult fresh = stored;
         ComputeDrying(intOf(row, QStringLiteral("NETTO")), factorsOf(intOf(row, QStringLiteral("CIKK"))),
                       method, doubleOf(row, QStringLiteral("SZEMET")), doubleOf(row, QStringLiteral("VIZ")),
@@ -203,7 +201,8 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
         articles.insert(article, f);
         return f;
     };
-    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf, env.options.cropDrying.preScreeningPercent);
+    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf,
+                                                         env.options.cropDrying.preScreeningPercent);
     for (const DryingUpdate& u : updates) {
         FieldList fields;
         fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);
@@ -266,17 +265,17 @@ SqlCondition Period(const QString& column, const QDateTime& from, const QDateTim
 const QStringList& SortableTicketColumns()
 {
     static const QStringList cols = {
-        QStringLiteral("MERLEGID"), QStringLiteral("PRE"),        QStringLiteral("MEV"),
-        QStringLiteral("MSRSZ"),    QStringLiteral("FLAG"),       QStringLiteral("FRSZ"),
-        QStringLiteral("CIKK"),     QStringLiteral("MNEM"),       QStringLiteral("MNEMTIPUS"),
-        QStringLiteral("PARTNER"),  QStringLiteral("FUVAR"),      QStringLiteral("DB"),
-        QStringLiteral("BTTO"),     QStringLiteral("TARA"),       QStringLiteral("NETTO"),
-        QStringLiteral("LEVOK"),    QStringLiteral("LEVONAS"),    QStringLiteral("KEZIBTTO"),
-        QStringLiteral("KEZITARA"), QStringLiteral("BTTOIDO"),    QStringLiteral("TARAIDO"),
-        QStringLiteral("SZARITALG"), QStringLiteral("SZEMET"),    QStringLiteral("VIZ"),
-        QStringLiteral("ELOROSTA"), QStringLiteral("ROSTA"),      QStringLiteral("VIZELVONAS"),
-        QStringLiteral("TISZTA"),   QStringLiteral("CRIDO"),      QStringLiteral("PRINTIDO"),
-        QStringLiteral("MEGJ"),     QStringLiteral("SZALLIDC"),   QStringLiteral("SZALLIDO"),
+        QStringLiteral("MERLEGID"),  QStringLiteral("PRE"),      QStringLiteral("MEV"),
+        QStringLiteral("MSRSZ"),     QStringLiteral("FLAG"),     QStringLiteral("FRSZ"),
+        QStringLiteral("CIKK"),      QStringLiteral("MNEM"),     QStringLiteral("MNEMTIPUS"),
+        QStringLiteral("PARTNER"),   QStringLiteral("FUVAR"),    QStringLiteral("DB"),
+        QStringLiteral("BTTO"),      QStringLiteral("TARA"),     QStringLiteral("NETTO"),
+        QStringLiteral("LEVOK"),     QStringLiteral("LEVONAS"),  QStringLiteral("KEZIBTTO"),
+        QStringLiteral("KEZITARA"),  QStringLiteral("BTTOIDO"),  QStringLiteral("TARAIDO"),
+        QStringLiteral("SZARITALG"), QStringLiteral("SZEMET"),   QStringLiteral("VIZ"),
+        QStringLiteral("ELOROSTA"),  QStringLiteral("ROSTA"),    QStringLiteral("VIZELVONAS"),
+        QStringLiteral("TISZTA"),    QStringLiteral("CRIDO"),    QStringLiteral("PRINTIDO"),
+        QStringLiteral("MEGJ"),      QStringLiteral("SZALLIDC"), QStringLiteral("SZALLIDO"),
         QStringLiteral("SZINKRON")};
     return cols;
 }
@@ -298,18 +297,27 @@ TicketConditions FilterStr(const TicketFilter& filter)
     const QDateTime from = Minute(filter.from);
     const SqlCondition state = Cond(QStringLiteral("(a.FLAG=?)"), {flag});
     const SqlCondition period = Period(dateColumn, from, Minute(out.to).addSecs(60));
-    const SqlCondition cumulationPeriod =
-        Period(dateColumn, QDateTime(filter.cumulationStart, QTime(0, 0)), from);
+    const SqlCondition cumulationPeriod = Period(dateColumn, QDateTime(filter.cumulationStart, QTime(0, 0)),
+                                                 from);
 
     SqlCondition rest;
     if (!out.plate.isEmpty())
         And(rest, LikeFilter(QStringLiteral("a.FRSZ"), out.plate + QLatin1Char('%')));
     switch (filter.movement) {
-    case MovementFilter::All: break;
-    case MovementFilter::Own: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS<>'X')"))); break;
-    case MovementFilter::Incoming: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='B')"))); break;
-    case MovementFilter::Outgoing: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='K')"))); break;
-    case MovementFilter::Foreign: And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='X')"))); break;
+    case MovementFilter::All:
+        break;
+    case MovementFilter::Own:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS<>'X')")));
+        break;
+    case MovementFilter::Incoming:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='B')")));
+        break;
+    case MovementFilter::Outgoing:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='K')")));
+        break;
+    case MovementFilter::Foreign:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='X')")));
+        break;
     }
     And(rest, Lookup(filter.article, QStringLiteral("a.CIKK"), QStringLiteral("c.CIKKNEV")));
     And(rest, Lookup(filter.partner, QStringLiteral("a.PARTNER"), QStringLiteral("p.PARTNERNEV")));
@@ -318,15 +326,17 @@ TicketConditions FilterStr(const TicketFilter& filter)
     if (!filter.remark.trimmed().isEmpty())
         And(rest, LikeFilter(QStringLiteral("a.MEGJ"), filter.remark + QLatin1Char('%')));
     if (!filter.deliveryNote.trimmed().isEmpty())
-        And(rest, LikeFilter(QStringLiteral("a.SZALLIDC"),
-                             QLatin1Char('%') + filter.deliveryNote.trimmed() + QLatin1Char('%')));
+        And(rest,
+            LikeFilter(QStringLiteral("a.SZALLIDC"),
+                       QLatin1Char('%') + filter.deliveryNote.trimmed() + QLatin1Char('%')));
     // DEF holds "name=value|" entries; a bar put in front of the text anchors the name, so
     // field "ja" does not find "fajta=...".
     for (const auto& [name, value] : filter.fields) {
         if (value.trimmed().isEmpty() || name.isEmpty())
             continue;
-        And(rest, Cond(QStringLiteral("(UPPER('|' || a.DEF) LIKE UPPER(?))"),
-                       {QStringLiteral("%|") + name + QLatin1Char('=') + value + QLatin1Char('%')}));
+        And(rest,
+            Cond(QStringLiteral("(UPPER('|' || a.DEF) LIKE UPPER(?))"),
+                 {QStringLiteral("%|") + name + QLatin1Char('=') + value + QLatin1Char('%')}));
     }
 
     out.list = state;
@@ -432,12 +442,13 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     };
     if (cumulation) {
         const std::optional<SqlRow> r = FirstRow(
-            conn, {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B',a.NETTO,0)) NB, "
-                                  "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
-                                  "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
-                                  "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK")
-                       + kJoins + where(conditions.cumulation),
-                   conditions.cumulation.params});
+            conn,
+            {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B',a.NETTO,0)) NB, "
+                            "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
+                            "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
+                            "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK") +
+                 kJoins + where(conditions.cumulation),
+             conditions.cumulation.params});
         if (r) {
             t.prevNetto = r->value(0).toLongLong() - r->value(1).toLongLong();
             t.prevTiszta = r->value(2).toLongLong() - r->value(3).toLongLong();
@@ -445,12 +456,13 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     }
     const QString unit = QStringLiteral("NULLIF(TRIM(c.MEGYS),'')");
     const std::optional<SqlRow> r = FirstRow(
-        conn, {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
-                              "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
-                              "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ")
-                   + QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) + kJoins
-                   + where(conditions.list),
-               conditions.list.params});
+        conn,
+        {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
+                        "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
+                        "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ") +
+             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) + kJoins +
+             where(conditions.list),
+         conditions.list.params});
     if (!r)
         return t;
     t.netto = r->value(0).toLongLong();
@@ -467,11 +479,12 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     else {
         // One unit in several letter cases: the first listed one is shown.
         SqlCondition c = conditions.list;
-        c.text = (c.isEmpty() ? QString() : QLatin1Char('(') + c.text + QStringLiteral(") AND "))
-            + QStringLiteral("(") + unit + QStringLiteral(" IS NOT NULL)");
-        t.unit = SingleValue(conn, {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + kJoins + where(c)
-                                        + sort.orderBy(),
-                                    c.params})
+        c.text = (c.isEmpty() ? QString() : QLatin1Char('(') + c.text + QStringLiteral(") AND ")) +
+            QStringLiteral("(") + unit + QStringLiteral(" IS NOT NULL)");
+        t.unit = SingleValue(
+                     conn,
+                     {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + kJoins + where(c) + sort.orderBy(),
+                      c.params})
                      .toString();
     }
     return t;

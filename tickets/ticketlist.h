@@ -40,7 +40,7 @@ struct TicketListColumn
 {
     QString name;
     QString caption;
-    int width = 0;        // display width in characters, 0 = the list's choice
+    int width = 0; // display width in characters, 0 = the list's choice
     bool visible = true;
 };
 
@@ -65,8 +65,7 @@ struct DryingUpdate
 // TISZTA differ from ComputeDrying of NETTO, CIKK, SZARITALG, SZEMET and VIZ. factorsOf
 // gives an article's drying factors.
 QList<DryingUpdate> PlanDryingRecalc(const QList<TicketRow>& rows,
-                                     const std::function<DryingFactors(int)>& factorsOf,
-                                     double preScreening);
+                                     const std::function<DryingFactors(int)>& factorsOf, double preScreening);
 
 // PlanDryingRecalc with the articles read from env.db (each once), then one UPDATE of the
 // four columns per changed ticket. Open and closed tickets alike. Returns the number of
@@ -106,11 +105,11 @@ struct TicketFilter
 // What FilterStr makes of a filter.
 struct TicketConditions
 {
-    SqlCondition list;       // the listed tickets
+    SqlCondition list; // the listed tickets
     SqlCondition cumulation; // the same tickets from the cumulation start to the period's start
-    QString dateColumn;      // CRIDO for open tickets, PRINTIDO otherwise
-    QDateTime to;            // the period's end as used: 00:00 becomes 23:59 of that day
-    QString plate;           // the plate as used: trimmed of spaces
+    QString dateColumn; // CRIDO for open tickets, PRINTIDO otherwise
+    QDateTime to; // the period's end as used: 00:00 becomes 23:59 of that day
+    QString plate; // the plate as used: trimmed of spaces
 };
 
 // The list condition and the cumulation condition of a filter. Every value is a bound
@@ -154,11 +153,11 @@ QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute);
 // Totals of the listed tickets and, with cumulation on, the previous ones.
 struct TicketTotals
 {
-    qint64 netto = 0;  // NETTO summed, outgoing tickets subtracted
+    qint64 netto = 0; // NETTO summed, outgoing tickets subtracted
     qint64 tiszta = 0; // TISZTA the same way
-    qint64 db = 0;     // DB the same way
-    QString unit;      // the common unit (first non-blank one), MixedUnit when they differ
-    qint64 prevNetto = 0;  // incoming minus outgoing NETTO before the period (cumulation)
+    qint64 db = 0; // DB the same way
+    QString unit; // the common unit (first non-blank one), MixedUnit when they differ
+    qint64 prevNetto = 0; // incoming minus outgoing NETTO before the period (cumulation)
     qint64 prevTiszta = 0; // the same of TISZTA
 
     static QChar MixedUnit() { return QChar(0xFF); }

@@ -4,8 +4,8 @@
 
 #include "tickets/ticketlist.h"
 
-#include "ticketdb_fixture.h"
 #include "support/ticketfixture.h"
+#include "ticketdb_fixture.h"
 
 #include <QRandomGenerator>
 
@@ -16,8 +16,14 @@ using namespace tickettest;
 
 namespace {
 
-QDateTime From() { return At(2024, 3, 1, 0, 0, 0); }
-QDateTime To() { return At(2024, 3, 31, 18, 30, 0); }
+QDateTime From()
+{
+    return At(2024, 3, 1, 0, 0, 0);
+}
+QDateTime To()
+{
+    return At(2024, 3, 31, 18, 30, 0);
+}
 
 TicketFilter BaseFilter()
 {
@@ -34,65 +40,102 @@ struct FilterCase
 {
     const char* name;
     std::function<void(TicketFilter&)> set;
-    QString extraText;         // after the base condition
-    QVariantList extraParams;  // after flag, from, to
+    QString extraText; // after the base condition
+    QVariantList extraParams; // after flag, from, to
 };
 
 TEST(FilterStr, EachControlAddsItsConditionWithBoundValues)
 {
     const QList<FilterCase> cases = {
         {"nothing", [](TicketFilter&) {}, {}, {}},
-        {"plate trimmed", [](TicketFilter& f) { f.plate = QStringLiteral("  abc 1 "); },
-         QStringLiteral(" AND (UPPER(a.FRSZ) LIKE UPPER(?))"), {QStringLiteral("abc 1%")}},
+        {"plate trimmed",
+         [](TicketFilter& f) { f.plate = QStringLiteral("  abc 1 "); },
+         QStringLiteral(" AND (UPPER(a.FRSZ) LIKE UPPER(?))"),
+         {QStringLiteral("abc 1%")}},
         {"blank plate", [](TicketFilter& f) { f.plate = QStringLiteral("   "); }, {}, {}},
-        {"own", [](TicketFilter& f) { f.movement = MovementFilter::Own; },
-         QStringLiteral(" AND (a.MNEMTIPUS<>'X')"), {}},
-        {"incoming", [](TicketFilter& f) { f.movement = MovementFilter::Incoming; },
-         QStringLiteral(" AND (a.MNEMTIPUS='B')"), {}},
-        {"outgoing", [](TicketFilter& f) { f.movement = MovementFilter::Outgoing; },
-         QStringLiteral(" AND (a.MNEMTIPUS='K')"), {}},
-        {"foreign", [](TicketFilter& f) { f.movement = MovementFilter::Foreign; },
-         QStringLiteral(" AND (a.MNEMTIPUS='X')"), {}},
-        {"typed article", [](TicketFilter& f) { f.article.text = QStringLiteral(" búza "); },
-         QStringLiteral(" AND (UPPER(c.CIKKNEV) LIKE UPPER(?))"), {QStringLiteral("búza%")}},
+        {"own",
+         [](TicketFilter& f) { f.movement = MovementFilter::Own; },
+         QStringLiteral(" AND (a.MNEMTIPUS<>'X')"),
+         {}},
+        {"incoming",
+         [](TicketFilter& f) { f.movement = MovementFilter::Incoming; },
+         QStringLiteral(" AND (a.MNEMTIPUS='B')"),
+         {}},
+        {"outgoing",
+         [](TicketFilter& f) { f.movement = MovementFilter::Outgoing; },
+         QStringLiteral(" AND (a.MNEMTIPUS='K')"),
+         {}},
+        {"foreign",
+         [](TicketFilter& f) { f.movement = MovementFilter::Foreign; },
+         QStringLiteral(" AND (a.MNEMTIPUS='X')"),
+         {}},
+        {"typed article",
+         [](TicketFilter& f) { f.article.text = QStringLiteral(" búza "); },
+         QStringLiteral(" AND (UPPER(c.CIKKNEV) LIKE UPPER(?))"),
+         {QStringLiteral("búza%")}},
         {"picked article wins over its text",
-         [](TicketFilter& f) { f.article = {7, QStringLiteral("Búza")}; },
-         QStringLiteral(" AND (a.CIKK=?)"), {7}},
-        {"typed partner", [](TicketFilter& f) { f.partner.text = QStringLiteral("Kov"); },
-         QStringLiteral(" AND (UPPER(p.PARTNERNEV) LIKE UPPER(?))"), {QStringLiteral("Kov%")}},
-        {"picked partner", [](TicketFilter& f) { f.partner.key = 3; }, QStringLiteral(" AND (a.PARTNER=?)"), {3}},
-        {"typed carrier", [](TicketFilter& f) { f.carrier.text = QStringLiteral("Gy"); },
-         QStringLiteral(" AND (UPPER(f.PARTNERNEV) LIKE UPPER(?))"), {QStringLiteral("Gy%")}},
-        {"picked carrier", [](TicketFilter& f) { f.carrier.key = 4; }, QStringLiteral(" AND (a.FUVAR=?)"), {4}},
-        {"typed movement kind", [](TicketFilter& f) { f.kind.text = QStringLiteral("Ela"); },
-         QStringLiteral(" AND (UPPER(m.ROVIDNEV) LIKE UPPER(?))"), {QStringLiteral("Ela%")}},
-        {"picked movement kind", [](TicketFilter& f) { f.kind.key = 2; }, QStringLiteral(" AND (a.MNEM=?)"), {2}},
+         [](TicketFilter& f) {
+             f.article = {7, QStringLiteral("Búza")};
+         },
+         QStringLiteral(" AND (a.CIKK=?)"),
+         {7}},
+        {"typed partner",
+         [](TicketFilter& f) { f.partner.text = QStringLiteral("Kov"); },
+         QStringLiteral(" AND (UPPER(p.PARTNERNEV) LIKE UPPER(?))"),
+         {QStringLiteral("Kov%")}},
+        {"picked partner",
+         [](TicketFilter& f) { f.partner.key = 3; },
+         QStringLiteral(" AND (a.PARTNER=?)"),
+         {3}},
+        {"typed carrier",
+         [](TicketFilter& f) { f.carrier.text = QStringLiteral("Gy"); },
+         QStringLiteral(" AND (UPPER(f.PARTNERNEV) LIKE UPPER(?))"),
+         {QStringLiteral("Gy%")}},
+        {"picked carrier",
+         [](TicketFilter& f) { f.carrier.key = 4; },
+         QStringLiteral(" AND (a.FUVAR=?)"),
+         {4}},
+        {"typed movement kind",
+         [](TicketFilter& f) { f.kind.text = QStringLiteral("Ela"); },
+         QStringLiteral(" AND (UPPER(m.ROVIDNEV) LIKE UPPER(?))"),
+         {QStringLiteral("Ela%")}},
+        {"picked movement kind",
+         [](TicketFilter& f) { f.kind.key = 2; },
+         QStringLiteral(" AND (a.MNEM=?)"),
+         {2}},
         {"key 0 with no text", [](TicketFilter& f) { f.kind.key = 0; }, {}, {}},
-        {"remark", [](TicketFilter& f) { f.remark = QStringLiteral("első"); },
-         QStringLiteral(" AND (UPPER(a.MEGJ) LIKE UPPER(?))"), {QStringLiteral("első%")}},
-        {"delivery note contains", [](TicketFilter& f) { f.deliveryNote = QStringLiteral("2024/"); },
-         QStringLiteral(" AND (UPPER(a.SZALLIDC) LIKE UPPER(?))"), {QStringLiteral("%2024/%")}},
+        {"remark",
+         [](TicketFilter& f) { f.remark = QStringLiteral("első"); },
+         QStringLiteral(" AND (UPPER(a.MEGJ) LIKE UPPER(?))"),
+         {QStringLiteral("első%")}},
+        {"delivery note contains",
+         [](TicketFilter& f) { f.deliveryNote = QStringLiteral("2024/"); },
+         QStringLiteral(" AND (UPPER(a.SZALLIDC) LIKE UPPER(?))"),
+         {QStringLiteral("%2024/%")}},
         {"definable fields with a value",
          [](TicketFilter& f) {
-             f.fields = {{QStringLiteral("fajta"), QStringLiteral("Mv")}, {QStringLiteral("szin"), QString()}};
+             f.fields = {{QStringLiteral("fajta"), QStringLiteral("Mv")},
+                         {QStringLiteral("szin"), QString()}};
          },
-         QStringLiteral(" AND (UPPER('|' || a.DEF) LIKE UPPER(?))"), {QStringLiteral("%|fajta=Mv%")}},
+         QStringLiteral(" AND (UPPER('|' || a.DEF) LIKE UPPER(?))"),
+         {QStringLiteral("%|fajta=Mv%")}},
         {"operator text stays a value",
          [](TicketFilter& f) { f.partner.text = QStringLiteral("x' OR '1'='1"); },
-         QStringLiteral(" AND (UPPER(p.PARTNERNEV) LIKE UPPER(?))"), {QStringLiteral("x' OR '1'='1%")}},
+         QStringLiteral(" AND (UPPER(p.PARTNERNEV) LIKE UPPER(?))"),
+         {QStringLiteral("x' OR '1'='1%")}},
     };
     for (const FilterCase& c : cases) {
         TicketFilter f = BaseFilter();
         c.set(f);
         const TicketConditions tc = FilterStr(f);
         EXPECT_EQ(tc.list.text, kBase + c.extraText) << c.name;
-        EXPECT_EQ(tc.list.params, (QVariantList{QStringLiteral("C"), From(), At(2024, 3, 31, 18, 31, 0)}
-                                   + c.extraParams))
+        EXPECT_EQ(tc.list.params,
+                  (QVariantList{QStringLiteral("C"), From(), At(2024, 3, 31, 18, 31, 0)} + c.extraParams))
             << c.name;
         // The cumulation takes the same filter over the time before the period.
         EXPECT_EQ(tc.cumulation.text, kBase + c.extraText) << c.name;
-        EXPECT_EQ(tc.cumulation.params, (QVariantList{QStringLiteral("C"), At(2000, 1, 1, 0, 0, 0), From()}
-                                         + c.extraParams))
+        EXPECT_EQ(tc.cumulation.params,
+                  (QVariantList{QStringLiteral("C"), At(2000, 1, 1, 0, 0, 0), From()} + c.extraParams))
             << c.name;
     }
 }
@@ -124,10 +167,10 @@ TEST(FilterStr, PeriodTakesWholeMinutesAndMidnightMeansTheWholeDay)
         QDateTime usedTo, lowBound, highBound; // highBound excluded
     };
     const QList<Case> cases = {
-        {At(2024, 3, 1, 6, 15, 42), At(2024, 3, 2, 0, 0, 0), At(2024, 3, 2, 23, 59, 0), At(2024, 3, 1, 6, 15, 0),
-         At(2024, 3, 3, 0, 0, 0)},
-        {At(2024, 3, 1, 0, 0, 0), At(2024, 3, 2, 14, 5, 30), At(2024, 3, 2, 14, 5, 30), At(2024, 3, 1, 0, 0, 0),
-         At(2024, 3, 2, 14, 6, 0)},
+        {At(2024, 3, 1, 6, 15, 42), At(2024, 3, 2, 0, 0, 0), At(2024, 3, 2, 23, 59, 0),
+         At(2024, 3, 1, 6, 15, 0), At(2024, 3, 3, 0, 0, 0)},
+        {At(2024, 3, 1, 0, 0, 0), At(2024, 3, 2, 14, 5, 30), At(2024, 3, 2, 14, 5, 30),
+         At(2024, 3, 1, 0, 0, 0), At(2024, 3, 2, 14, 6, 0)},
     };
     for (const Case& c : cases) {
         TicketFilter f = BaseFilter();
@@ -154,11 +197,11 @@ TEST(TicketSortOrder, TitleClicks)
     };
     const QList<Step> steps = {
         {QStringLiteral("NETTO"), true, QStringLiteral("NETTO"), true},
-        {QStringLiteral("NETTO"), true, QStringLiteral("NETTO"), false},      // same title: descending
+        {QStringLiteral("NETTO"), true, QStringLiteral("NETTO"), false}, // same title: descending
         {QStringLiteral("PARTNERNEV"), true, QStringLiteral("PARTNERNEV"), false}, // keeps the direction
-        {QStringLiteral("nettopm"), false, QStringLiteral("PARTNERNEV"), false},   // calculated
-        {QStringLiteral("fajta"), false, QStringLiteral("PARTNERNEV"), false},     // definable field
-        {QStringLiteral("DEF"), false, QStringLiteral("PARTNERNEV"), false},       // blob
+        {QStringLiteral("nettopm"), false, QStringLiteral("PARTNERNEV"), false}, // calculated
+        {QStringLiteral("fajta"), false, QStringLiteral("PARTNERNEV"), false}, // definable field
+        {QStringLiteral("DEF"), false, QStringLiteral("PARTNERNEV"), false}, // blob
     };
     for (const Step& st : steps) {
         EXPECT_EQ(s.click(st.click), st.accepted) << st.click.toStdString();
@@ -210,16 +253,17 @@ protected:
     {
         if (!insert) {
             insert = std::make_unique<fb::Statement>(conn.transaction());
-            insert->prepare(QStringLiteral(
-                "INSERT INTO TMERLEG (FLAG, CRIDO, PRINTIDO, MNEMTIPUS, NETTO, TISZTA, DB, CIKK, PARTNER, FUVAR, "
-                "FRSZ, MEGJ, SZALLIDC, DEF, MNEM, MEV, MSRSZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?) RETURNING MERLEGID"));
+            insert->prepare(QStringLiteral("INSERT INTO TMERLEG (FLAG, CRIDO, PRINTIDO, MNEMTIPUS, NETTO, "
+                                           "TISZTA, DB, CIKK, PARTNER, FUVAR, "
+                                           "FRSZ, MEGJ, SZALLIDC, DEF, MNEM, MEV, MSRSZ) VALUES (?, ?, ?, ?, "
+                                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                           "?, ?, ?) RETURNING MERLEGID"));
         }
         ++number;
         const bool closed = !flag.isEmpty();
         insert->bindAll({flag, when, closed ? QVariant(when) : QVariant(), mnemtipus, netto, tiszta, db, cikk,
-                         partner, fuvar, frsz, megj, szallidc.isEmpty() ? QVariant() : QVariant(szallidc), def,
-                         mnem, closed ? 2024 : 0, closed ? number : 0});
+                         partner, fuvar, frsz, megj, szallidc.isEmpty() ? QVariant() : QVariant(szallidc),
+                         def, mnem, closed ? 2024 : 0, closed ? number : 0});
         insert->execute();
         const int id = insert->value(0).toInt();
         insert->close();
@@ -253,11 +297,10 @@ protected:
 
 TEST_P(TicketFilterDb, OperatorTextFindsExactlyTheTicketsBeginningWithIt)
 {
-    const QStringList texts = {QStringLiteral("O'Brien"),      QStringLiteral("O'Brien Jr"),
-                               QStringLiteral("a;-- b"),       QStringLiteral("' OR '1'='1"),
-                               QStringLiteral("Őrség Űr"),     QStringLiteral("őrség űrhajó"),
-                               QStringLiteral("100% tiszta"),  QStringLiteral("1000 tiszta"),
-                               QStringLiteral("Plain")};
+    const QStringList texts = {
+        QStringLiteral("O'Brien"),     QStringLiteral("O'Brien Jr"),  QStringLiteral("a;-- b"),
+        QStringLiteral("' OR '1'='1"), QStringLiteral("Őrség Űr"),    QStringLiteral("őrség űrhajó"),
+        QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta"), QStringLiteral("Plain")};
     const QDateTime when = At(2024, 3, 10, 10, 0, 0);
     QHash<QString, int> byText; // ticket of each text
     for (const QString& t : texts) {
@@ -273,20 +316,24 @@ TEST_P(TicketFilterDb, OperatorTextFindsExactlyTheTicketsBeginningWithIt)
     struct Case
     {
         QString typed;
-        QStringList prefixMatches;   // partner, article, carrier, plate, remark, field
+        QStringList prefixMatches; // partner, article, carrier, plate, remark, field
         QStringList containsMatches; // delivery note
     };
     const QList<Case> cases = {
-        {QStringLiteral("o'brien"), {QStringLiteral("O'Brien"), QStringLiteral("O'Brien Jr")},
+        {QStringLiteral("o'brien"),
+         {QStringLiteral("O'Brien"), QStringLiteral("O'Brien Jr")},
          {QStringLiteral("O'Brien"), QStringLiteral("O'Brien Jr")}},
         {QStringLiteral("a;--"), {QStringLiteral("a;-- b")}, {QStringLiteral("a;-- b")}},
         {QStringLiteral("' OR '1'='1"), {QStringLiteral("' OR '1'='1")}, {QStringLiteral("' OR '1'='1")}},
         {QStringLiteral("x' OR '1'='1"), {}, {}},
-        {QStringLiteral("őrség ű"), {QStringLiteral("Őrség Űr"), QStringLiteral("őrség űrhajó")},
+        {QStringLiteral("őrség ű"),
+         {QStringLiteral("Őrség Űr"), QStringLiteral("őrség űrhajó")},
          {QStringLiteral("Őrség Űr"), QStringLiteral("őrség űrhajó")}},
-        {QStringLiteral("100%"), {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")},
+        {QStringLiteral("100%"),
+         {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")},
          {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")}},
-        {QStringLiteral("%tiszta"), {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")},
+        {QStringLiteral("%tiszta"),
+         {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")},
          {QStringLiteral("100% tiszta"), QStringLiteral("1000 tiszta")}},
         {QStringLiteral("Brien"), {}, {QStringLiteral("O'Brien"), QStringLiteral("O'Brien Jr")}},
     };
@@ -298,7 +345,9 @@ TEST_P(TicketFilterDb, OperatorTextFindsExactlyTheTicketsBeginningWithIt)
         {"plate", [](TicketFilter& f, const QString& t) { f.plate = t; }},
         {"remark", [](TicketFilter& f, const QString& t) { f.remark = t; }},
         {"definable field",
-         [](TicketFilter& f, const QString& t) { f.fields = {{QStringLiteral("fajta"), t}}; }},
+         [](TicketFilter& f, const QString& t) {
+             f.fields = {{QStringLiteral("fajta"), t}};
+         }},
     };
     auto idsOf = [&](const QStringList& list) {
         QList<int> ids;
@@ -337,12 +386,15 @@ protected:
         const int bags = Article(QStringLiteral("Zsákos"), 0, 0, QStringLiteral("db"));
         const int none = Article(QStringLiteral("Ömlesztett"), 0, 0, QStringLiteral(""));
         const QList<QVariant> articles = {wheatT, cornT, bags, none, QVariant()};
-        const QList<int> partners = {Partner(QStringLiteral("Kovács Kft.")), Partner(QStringLiteral("Kovácsné")),
+        const QList<int> partners = {Partner(QStringLiteral("Kovács Kft.")),
+                                     Partner(QStringLiteral("Kovácsné")),
                                      Partner(QStringLiteral("Szabó Bt."))};
         const QStringList flags = {QString(), QStringLiteral("C"), QStringLiteral("D")};
-        const QList<QVariant> types = {QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("X"), QVariant()};
+        const QList<QVariant> types = {QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("X"),
+                                       QVariant()};
         // The first and the last closed ticket of the listed period: "t" and "T".
-        Ticket(QStringLiteral("C"), At(2024, 2, 10, 0, 0, 0), QStringLiteral("B"), 100, 90, 1, wheatT, partners[2]);
+        Ticket(QStringLiteral("C"), At(2024, 2, 10, 0, 0, 0), QStringLiteral("B"), 100, 90, 1, wheatT,
+               partners[2]);
         QRandomGenerator rnd(12);
         for (int i = 0; i < 400; ++i) {
             const QDateTime when = At(2024, 2, 1, 0, 0, 0).addSecs(qint64(rnd.bounded(60 * 24 * 60)) * 60);
@@ -351,7 +403,8 @@ protected:
                    maybeNull(rnd.bounded(40000)), maybeNull(rnd.bounded(-5, 50)), articles[rnd.bounded(5)],
                    partners[rnd.bounded(3)]);
         }
-        Ticket(QStringLiteral("C"), At(2024, 3, 31, 18, 30, 0), QStringLiteral("K"), 200, 180, 2, cornT, partners[2]);
+        Ticket(QStringLiteral("C"), At(2024, 3, 31, 18, 30, 0), QStringLiteral("K"), 200, 180, 2, cornT,
+               partners[2]);
         Flush();
     }
 };
@@ -376,10 +429,12 @@ TEST_P(TicketTotalsDb, AggregateQueryGivesTheSumsOfTheListedRows)
     const QList<Case> cases = {
         {"closed, all", [](TicketFilter&) {}, QStringLiteral("mixed")},
         {"open", [](TicketFilter& f) { f.state = TicketState::Open; }, QStringLiteral("mixed")},
-        {"deleted outgoing", [](TicketFilter& f) {
+        {"deleted outgoing",
+         [](TicketFilter& f) {
              f.state = TicketState::Voided;
              f.movement = MovementFilter::Outgoing;
-         }, QStringLiteral("mixed")},
+         },
+         QStringLiteral("mixed")},
         {"t and T", [](TicketFilter& f) { f.article.text = QStringLiteral("Bú"); }, QStringLiteral("t")},
         {"t and T, typed", [](TicketFilter& f) { f.partner.text = QStringLiteral("kovács"); },
          QStringLiteral("mixed")},
@@ -400,8 +455,8 @@ TEST_P(TicketTotalsDb, AggregateQueryGivesTheSumsOfTheListedRows)
             const QList<TicketRow> rows = Rows(tc, sort);
             const TicketTotals client = SumRows(rows);
             ExpectSameTotals(ListTotals(conn, tc, false, sort), client, c.name);
-            const QString unit =
-                client.unit == QString(TicketTotals::MixedUnit()) ? QStringLiteral("mixed") : client.unit;
+            const QString unit = client.unit == QString(TicketTotals::MixedUnit()) ? QStringLiteral("mixed")
+                                                                                   : client.unit;
             EXPECT_EQ(unit.toLower(), c.unit) << c.name;
             firstUnits << unit;
             if (QByteArray(c.name) != "nothing listed") {
@@ -429,7 +484,8 @@ TEST_P(TicketTotalsDb, CumulationCountsIncomingAndOutgoingBeforeThePeriodWithThe
     ForEachRow(conn, TicketListCommand(tc.cumulation, {}), [&](const fb::Statement& st) {
         const SqlRow r(st);
         const QString type = r.value(QStringLiteral("MNEMTIPUS")).toString();
-        const qint64 n = r.value(QStringLiteral("NETTO")).toLongLong(), t = r.value(QStringLiteral("TISZTA")).toLongLong();
+        const qint64 n = r.value(QStringLiteral("NETTO")).toLongLong(),
+                     t = r.value(QStringLiteral("TISZTA")).toLongLong();
         const QDateTime when = r.value(QStringLiteral("PRINTIDO")).toDateTime();
         EXPECT_GE(when, At(2024, 2, 5, 0, 0, 0));
         EXPECT_LT(when, At(2024, 3, 1, 0, 0, 0));
@@ -449,9 +505,11 @@ TEST_P(TicketTotalsDb, CumulationCountsIncomingAndOutgoingBeforeThePeriodWithThe
     ExpectSameTotals(totals, SumRows(Rows(tc)), "listed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, TicketFilterDb, ::testing::Values(fbtest::Target::Embedded, fbtest::Target::Server),
+INSTANTIATE_TEST_SUITE_P(Targets, TicketFilterDb,
+                         ::testing::Values(fbtest::Target::Embedded, fbtest::Target::Server),
                          TargetParamName);
-INSTANTIATE_TEST_SUITE_P(Targets, TicketTotalsDb, ::testing::Values(fbtest::Target::Embedded, fbtest::Target::Server),
+INSTANTIATE_TEST_SUITE_P(Targets, TicketTotalsDb,
+                         ::testing::Values(fbtest::Target::Embedded, fbtest::Target::Server),
                          TargetParamName);
 
 } // namespace
