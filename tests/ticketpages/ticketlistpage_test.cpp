@@ -1,0 +1,151 @@
+// The ticket list page as the operator uses it: search, a picked lookup searched by key and
+// typing over it by name, the totals in their labels, a title click sorting, reset.
+
+#include "ticketpages/ticketlistpage.h"
+
+#include "core/language.h"
+#include "support/fbtestdb.h"
+#include "support/sqlsource.h"
+#include "support/ticketfixture.h"
+#include "widgets/dbgrid.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zorb;
+using namespace tickettest;
+
+namespace {
+
+class TicketListPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = std::make_unique<fbtest::TempDatabase>(fbtest::Target::Embedded);
+        tmp->create(conn.db());
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        env.db = &conn;
+        const QDateTime now = QDateTime::currentDateTime();
+        const int wheat = Exec(
+            "INSERT INTO TCIKK (CIKKNEV, MEGYS, AKTIV) VALUES ('Búza', 't', 1) RETURNING CIKKID");
+        const int corn = Exec(
+            "INSERT INTO TCIKK (CIKKNEV, MEGYS, AKTIV) VALUES ('Kukorica', 't', 1) RETURNING CIKKID");
+        kovacs = Exec(
+            "INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES ('Kovács Kft.', 1) RETURNING PARTNERID");
+        const int kovacsne = Exec(
+            "INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES ('Kovácsné', 1) RETURNING PARTNERID");
+        struct T
+        {
+            int cikk, partner;
+            const char* type;
+            int netto;
+            int daysAgo;
+        };
+        for (const T& t : {T{wheat, kovacs, "B", 10000, 1}, T{corn, kovacs, "K", 3000, 2},
+                           T{wheat, kovacsne, "X", 500, 3}, T{corn, kovacsne, "B", 7000, 4}}) {
+            testutil::ExecSql(
+                conn,
+                QStringLiteral("INSERT INTO TMERLEG (FLAG, MEV, MSRSZ, CIKK, PARTNER, MNEMTIPUS, NETTO, "
+                               "TISZTA, CRIDO, PRINTIDO) VALUES ('C', 2024, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {++number, t.cikk, t.partner, QString::fromLatin1(t.type), t.netto, t.netto,
+                 now.addDays(-t.daysAgo), now.addDays(-t.daysAgo)});
+        }
+        services.lookup = [this](QWidget*, ListLookup kind, const QString&) -> std::optional<LookupPick> {
+            lookedUp << kind;
+            return picked;
+        };
+    }
+    void TearDown() override
+    {
+        page.reset();
+        conn.close();
+    }
+    int Exec(const char* sql) { return int(testutil::ExecSql(conn, QString::fromUtf8(sql))); }
+
+    void MakePage()
+    {
+        page = std::make_unique<TTicketListPage>(env, services);
+        page->resize(1100, 600);
+        page->show();
+        // closed tickets of the last month
+        page->rgtipus->findChildren<QRadioButton*>().at(1)->click();
+    }
+    QString SumText() const { return page->lsumnetto->text().trimmed(); }
+
+    std::unique_ptr<fbtest::TempDatabase> tmp;
+    SqlConnection conn;
+    TicketEnv env;
+    TicketListServices services;
+    std::optional<LookupPick> picked;
+    QList<ListLookup> lookedUp;
+    std::unique_ptr<TTicketListPage> page;
+    int kovacs = 0, number = 0;
+};
+
+TEST_F(TicketListPageTest, SearchListsTheTicketsWithTheirTotals)
+{
+    MakePage();
+    EXPECT_EQ(page->dataset().rowCount(), 4);
+    // 10000 - 3000 + 500 + 7000
+    EXPECT_EQ(page->totals().netto, 14500);
+    EXPECT_TRUE(SumText().contains(QStringLiteral("14")) && SumText().contains(QStringLiteral("500")))
+        << SumText().toStdString();
+    // Open tickets are dated by CRIDO, closed ones by PRINTIDO.
+    EXPECT_EQ(page->dataset().columnOfField(QStringLiteral("CRIDO")), -1);
+    EXPECT_GE(page->dataset().columnOfField(QStringLiteral("PRINTIDO")), 0);
+}
+
+TEST_F(TicketListPageTest, PickedPartnerIsSearchedByKeyTypingReturnsToTheName)
+{
+    MakePage();
+    picked = LookupPick{kovacs, QStringLiteral("Kovács Kft.")};
+    page->lmpartner->click();
+    EXPECT_EQ(lookedUp, QList<ListLookup>{ListLookup::Partner});
+    EXPECT_EQ(page->empartner->text(), QStringLiteral("Kovács Kft."));
+    page->btnfilter->click();
+    EXPECT_EQ(page->dataset().rowCount(), 2);
+    EXPECT_EQ(page->totals().netto, 7000);
+    EXPECT_EQ(page->conditions().list.params.last(), QVariant(kovacs));
+
+    // Typing "Kov" after the pick: both partners beginning with it.
+    page->empartner->clear();
+    QTest::keyClicks(page->empartner, QStringLiteral("Kov"));
+    QTest::keyClick(page->empartner, Qt::Key_Return);
+    EXPECT_EQ(page->dataset().rowCount(), 4);
+    EXPECT_EQ(page->conditions().list.params.last(), QVariant(QStringLiteral("Kov%")));
+
+    page->btnfilternull->click();
+    EXPECT_TRUE(page->empartner->text().isEmpty());
+    EXPECT_EQ(page->dataset().rowCount(), 4);
+}
+
+TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
+{
+    MakePage();
+    const int netto = page->dataset().columnOfField(QStringLiteral("NETTO"));
+    ASSERT_GE(netto, 0);
+    auto nettoValues = [&] {
+        QList<int> v;
+        for (int r = 0; r < page->dataset().rowCount(); ++r)
+            v << page->dataset().value(r, QStringLiteral("NETTO")).toInt();
+        return v;
+    };
+    page->TitleClick(netto);
+    EXPECT_EQ(nettoValues(), (QList<int>{500, 3000, 7000, 10000}));
+    page->TitleClick(netto);
+    EXPECT_EQ(nettoValues(), (QList<int>{10000, 7000, 3000, 500}));
+    // A calculated column does not sort.
+    page->TitleClick(page->dataset().columnOfField(QStringLiteral("mjegyid")));
+    EXPECT_EQ(nettoValues(), (QList<int>{10000, 7000, 3000, 500}));
+}
+
+} // namespace
