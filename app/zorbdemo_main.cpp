@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         if (options.has(QStringLiteral("SEED")))
             spec.seed = options.value(QStringLiteral("SEED")).toLongLong();
         spec.to = QDateTime::currentDateTime();
+        spec.to.setTime(QTime(spec.to.time().hour(), spec.to.time().minute()));
         spec.from = spec.to.addMonths(-months);
         spec.partners = qMax(12, spec.tickets / 2000);
         spec.vehicles = qMax(15, spec.tickets / 1500);

@@ -455,8 +455,10 @@ void TTicketListPage::Retranslate()
     }
     for (const Tmezodef& f : m_env.fields)
         m_ds->setFieldTitle(f.name, f.caption);
-    if (m_ds->isOpen())
+    if (m_ds->isOpen()) {
         m_ds->refreshFields();
+        widenColumns();
+    }
     SetSummaCimkek();
 }
 
@@ -504,10 +506,24 @@ void TTicketListPage::Requery(const QVariant& key)
         m_ds->reopenAt(keep);
     else
         m_ds->open();
-    if (grmerlegview->model() != m_ds.get())
+    if (grmerlegview->model() != m_ds.get()) {
         grmerlegview->setDataset(m_ds.get());
+    }
+    widenColumns();
     SetSummaCimkek();
     activity();
+}
+
+void TTicketListPage::widenColumns()
+{
+    // The widths in characters are the least; the rows read so far widen a column they
+    // would not fit in.
+    for (int c = 0; c < m_ds->columnCount(); ++c) {
+        const int least = grmerlegview->columnWidth(c);
+        grmerlegview->resizeColumnToContents(c);
+        if (grmerlegview->columnWidth(c) < least)
+            grmerlegview->setColumnWidth(c, least);
+    }
 }
 
 void TTicketListPage::Search()

@@ -127,6 +127,7 @@ private:
     void pick(ListLookup kind, QPushButton* button, QLineEdit* edit, int* key);
     void editCumulation();
     void activity();
+    void widenColumns();
 
     TicketEnv m_env;
     TicketListServices m_services;

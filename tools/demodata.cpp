@@ -173,9 +173,9 @@ BEGIN
   WHILE (i < n) DO
   BEGIN
     x = MOD(x * 1103515245 + 12345, 2147483648);
-    t = DATEADD(CAST(span * i / n + MOD(x, GREATEST(span / n, 1)) AS BIGINT) SECOND TO t0);
+    t = DATEADD(CAST(span * i / n + MOD(x, MAXVALUE(span / n, 1)) AS BIGINT) SECOND TO t0);
     x = MOD(x * 1103515245 + 12345, 2147483648);
-    IF (t > DATEADD(-2 DAY TO t1) AND MOD(x, 3) = 0) THEN flag = '';
+    IF (t > DATEADD(-2 DAY TO t1) AND MOD(x, 3) <> 0) THEN flag = '';
     ELSE IF (MOD(x, 100) < 3) THEN flag = 'D';
     ELSE flag = 'C';
     x = MOD(x * 1103515245 + 12345, 2147483648);
