@@ -291,6 +291,41 @@ void TTicketListPage::build()
     row3->addWidget(btnfilternull);
     row3->addWidget(btnfilter);
     fl->addLayout(row3);
+
+    // Row 4: the definable fields marked searchable ("K" in their options).
+    QHBoxLayout* row4 = nullptr;
+    for (const Tmezodef& f : m_env.fields) {
+        if (!f.options.contains(QLatin1Char('K')))
+            continue;
+        if (!row4)
+            row4 = new QHBoxLayout;
+        FieldControl fc;
+        fc.field = f;
+        fc.caption = Label(QStringLiteral("lmj") + f.name, f.caption + QLatin1Char(':'));
+        row4->addWidget(fc.caption);
+        if (f.kind == MezodefKind::Choice) {
+            fc.choice = new QComboBox;
+            fc.choice->setObjectName(QStringLiteral("cmj") + f.name);
+            fc.choice->setMinimumHeight(32);
+            fc.choice->setMaxVisibleItems(12);
+            fc.choice->addItem(QString());
+            fc.choice->addItems(f.choices);
+            fc.choice->setMinimumWidth(140);
+            row4->addWidget(fc.choice);
+            connect(fc.choice, &QComboBox::activated, this, Logged(this, [this] { Search(); }));
+        } else {
+            fc.edit = Edit(QStringLiteral("emj") + f.name);
+            if (f.kind == MezodefKind::FreeText && f.maxLength > 0)
+                fc.edit->setMaxLength(f.maxLength);
+            row4->addWidget(fc.edit);
+            connect(fc.edit, &QLineEdit::returnPressed, this, Logged(this, [this] { Search(); }));
+        }
+        m_fieldControls << fc;
+    }
+    if (row4) {
+        row4->addStretch(1);
+        fl->addLayout(row4);
+    }
     root->addWidget(pnfilter);
 
     // The season cumulation above the grid.
@@ -455,6 +490,9 @@ void TTicketListPage::Retranslate()
     }
     for (const Tmezodef& f : m_env.fields)
         m_ds->setFieldTitle(f.name, f.caption);
+    // Captions of the definable fields are their own, not translations.
+    for (const FieldControl& fc : m_fieldControls)
+        fc.caption->setText(fc.field.caption + QLatin1Char(':'));
     if (m_ds->isOpen()) {
         m_ds->refreshFields();
         widenColumns();
@@ -476,6 +514,8 @@ TicketFilter TTicketListPage::filter() const
     f.plate = emfrsz->text();
     f.remark = emj->currentText();
     f.cumulationStart = m_cumulationStart;
+    for (const FieldControl& fc : m_fieldControls)
+        f.fields << qMakePair(fc.field.name, fc.value());
     return f;
 }
 
@@ -514,6 +554,11 @@ void TTicketListPage::Requery(const QVariant& key)
     activity();
 }
 
+QString TTicketListPage::FieldControl::value() const
+{
+    return edit ? edit->text().trimmed() : choice ? choice->currentText().trimmed() : QString();
+}
+
 void TTicketListPage::widenColumns()
 {
     // The widths in characters are the least; the rows read so far widen a column they
@@ -545,6 +590,12 @@ void TTicketListPage::ResetFilter()
     dtig->setDateTime(QDateTime::currentDateTime());
     m_movement->button(0)->setChecked(true);
     m_articleKey = m_partnerKey = m_carrierKey = m_kindKey = 0;
+    for (const FieldControl& fc : m_fieldControls) {
+        if (fc.edit)
+            fc.edit->clear();
+        if (fc.choice)
+            fc.choice->setCurrentIndex(0);
+    }
     Search();
 }
 
@@ -596,6 +647,9 @@ QString TTicketListPage::PrtSzukitesiFeltetelek()
             parts << Translate(QString::fromUtf8(key)) + QLatin1Char(' ') + edit->text().trimmed();
     if (!emj->currentText().isEmpty())
         parts << Translate(QStringLiteral("fmain.lbmj")) + QLatin1Char(' ') + emj->currentText();
+    for (const FieldControl& fc : m_fieldControls)
+        if (!fc.value().isEmpty())
+            parts << fc.caption->text() + QLatin1Char(' ') + fc.value();
     const QString words = parts.join(QStringLiteral(", "));
     if (m_services.status)
         m_services.status(words);
@@ -611,11 +665,8 @@ void TTicketListPage::TitleClick(int column)
     if (!m_sort.click(m_ds->field(field).name))
         return;
     Requery(m_ds->keyValue());
-    // The sort column's title in bold.
-    auto* header = grmerlegview->horizontalHeader();
-    const int sortColumn = m_ds->columnOfField(m_sort.field);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(sortColumn, m_sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // The sort column's title in bold, all others normal.
+    m_ds->setBoldField(m_sort.field);
 }
 
 void TTicketListPage::pick(ListLookup kind, QPushButton* button, QLineEdit* edit, int* key)

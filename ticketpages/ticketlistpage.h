@@ -141,6 +141,17 @@ private:
     bool m_cumulation = false;
     QDate m_cumulationStart{2000, 1, 1};
     bool m_settingText = false;
+    // Filter controls of the searchable definable fields: the field, its caption label and
+    // its value control (an edit or a drop-down list).
+    struct FieldControl
+    {
+        Tmezodef field;
+        QLabel* caption = nullptr;
+        QLineEdit* edit = nullptr;
+        QComboBox* choice = nullptr;
+        QString value() const;
+    };
+    QList<FieldControl> m_fieldControls;
 };
 
 // The SQL of a command with "?" placeholders turned into ":p1", ":p2" ... and the values

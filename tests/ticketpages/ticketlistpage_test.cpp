@@ -10,6 +10,8 @@
 #include "widgets/dbgrid.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +36,8 @@ protected:
         tmp->create(conn.db());
         testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
         env.db = &conn;
+        env.fields = ParseMezodefs(
+            {QStringLiteral("fajta|Fajta|V|20|Alföld 90,Mv Kolo|K|"), QStringLiteral("szin|Szín||10|||")});
         const QDateTime now = QDateTime::currentDateTime();
         const int wheat = Exec(
             "INSERT INTO TCIKK (CIKKNEV, MEGYS, AKTIV) VALUES ('Búza', 't', 1) RETURNING CIKKID");
@@ -55,9 +59,10 @@ protected:
             testutil::ExecSql(
                 conn,
                 QStringLiteral("INSERT INTO TMERLEG (FLAG, MEV, MSRSZ, CIKK, PARTNER, MNEMTIPUS, NETTO, "
-                               "TISZTA, CRIDO, PRINTIDO) VALUES ('C', 2024, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "TISZTA, CRIDO, PRINTIDO, DEF) VALUES ('C', 2024, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {++number, t.cikk, t.partner, QString::fromLatin1(t.type), t.netto, t.netto,
-                 now.addDays(-t.daysAgo), now.addDays(-t.daysAgo)});
+                 now.addDays(-t.daysAgo), now.addDays(-t.daysAgo),
+                 t.netto == 3000 ? QStringLiteral("szin=piros|fajta=Mv Kolo|") : QString()});
         }
         services.lookup = [this](QWidget*, ListLookup kind, const QString&) -> std::optional<LookupPick> {
             lookedUp << kind;
@@ -128,6 +133,23 @@ TEST_F(TicketListPageTest, PickedPartnerIsSearchedByKeyTypingReturnsToTheName)
     EXPECT_EQ(page->dataset().rowCount(), 4);
 }
 
+TEST_F(TicketListPageTest, SearchableDefinableFieldHasItsOwnFilterControl)
+{
+    MakePage();
+    auto* choice = page->findChild<QComboBox*>(QStringLiteral("cmjfajta"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lmjfajta"))->text(), QStringLiteral("Fajta:"));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("emjszin")), nullptr); // not searchable
+    choice->setCurrentIndex(choice->findText(QStringLiteral("Mv Kolo")));
+    page->btnfilter->click();
+    ASSERT_EQ(page->dataset().rowCount(), 1);
+    EXPECT_EQ(page->dataset().value(0, QStringLiteral("NETTO")).toInt(), 3000);
+    EXPECT_EQ(page->PrtSzukitesiFeltetelek(), QStringLiteral("ll.szuro Fajta: Mv Kolo"));
+    page->btnfilternull->click();
+    EXPECT_EQ(choice->currentText(), QString());
+    EXPECT_EQ(page->dataset().rowCount(), 4);
+}
+
 TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
 {
     MakePage();
@@ -141,6 +163,9 @@ TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
     };
     page->TitleClick(netto);
     EXPECT_EQ(nettoValues(), (QList<int>{500, 3000, 7000, 10000}));
+    // The sort column's title is bold, the others are not.
+    EXPECT_TRUE(page->dataset().headerData(netto, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(page->dataset().headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     page->TitleClick(netto);
     EXPECT_EQ(nettoValues(), (QList<int>{10000, 7000, 3000, 500}));
     // A calculated column does not sort.
