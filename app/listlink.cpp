@@ -65,6 +65,7 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
             return GongyolitesEdit(owner, masterData.db(), start);
         };
         services.activity = [&w] { w.tetlenseg().NemTetlen(); };
+        services.requeried = [&w] { w.tetlenseg().TetlensegIndit(); };
         services.status = [&w](const QString& text) { w.setStatusText(text); };
         *page = new TTicketListPage(env, services);
         w.setListContent(*page);

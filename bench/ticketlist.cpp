@@ -153,11 +153,16 @@ int main(int argc, char** argv)
     const double firstScreenMs = Ms(t);
     const double listAndTotalsMs = Ms(all);
 
+    // To the end of the list: the dataset reads on in batches until the cursor ends (what
+    // Ctrl+End and dragging the scroll bar to the bottom come to), then the last screen.
     t.restart();
     grid.setFocus();
+    while (!ds.atEnd())
+        ds.fetchMore({});
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
     const double lastScreenMs = Ms(t);
+    const int readAtEnd = ds.fetchedRows();
     // Through the whole list once more from the top, a page at a time.
     QScrollBar* bar = grid.verticalScrollBar();
     for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
@@ -171,7 +176,8 @@ int main(int argc, char** argv)
     std::printf("totals + cumulation (aggregate queries): %.1f ms\n", totalsMs);
     std::printf("first screen of the grid: %.1f ms (%d rows read)\n", firstScreenMs, ds.fetchedRows());
     std::printf("list + totals to the first screen: %.1f ms\n", listAndTotalsMs);
-    std::printf("last screen (Ctrl+End): %.1f ms, %d rows read\n", lastScreenMs, ds.fetchedRows());
+    std::printf("last screen (every row read, then Ctrl+End): %.1f ms, %d rows read\n", lastScreenMs,
+                readAtEnd);
     std::printf("peak RSS after the end and a scroll through the whole list: %.1f MB\n", rss / 1024.0);
     grid.setModel(nullptr);
     ds.close();

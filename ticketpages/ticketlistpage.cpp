@@ -551,7 +551,8 @@ void TTicketListPage::Requery(const QVariant& key)
     }
     widenColumns();
     SetSummaCimkek();
-    activity();
+    if (m_services.requeried)
+        m_services.requeried();
 }
 
 QString TTicketListPage::FieldControl::value() const

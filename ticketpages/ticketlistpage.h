@@ -46,8 +46,10 @@ struct TicketListServices
     std::function<std::optional<LookupPick>(QWidget* owner, ListLookup kind, const QString& title)> lookup;
     // Edits the season cumulation's start; true on OK (start changed).
     std::function<bool(QWidget* owner, QDate& start)> editCumulation;
-    // Called after every user action on the list (restarts the idle refresh).
+    // Activity on the list (mouse over the grid, a title click): the idle interval starts anew.
     std::function<void()> activity;
+    // After every re-query: the idle watch is switched on (and its timer started).
+    std::function<void()> requeried;
     // Shows the filter in words in the status bar.
     std::function<void(const QString&)> status;
 };

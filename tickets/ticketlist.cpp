@@ -220,11 +220,27 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
 
 namespace {
 
-const QString kJoins = QStringLiteral(" FROM TMERLEG a "
-                                      "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
-                                      "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
-                                      "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
-                                      "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
+// FROM with the joins the statement needs: those whose alias the text (condition, order,
+// columns) uses. Every join is a left join on a key, so leaving one out changes no count.
+QString From(const QString& uses)
+{
+    QString from = QStringLiteral(" FROM TMERLEG a");
+    const std::pair<const char*, const char*> joins[] = {
+        {"p.", " LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER"},
+        {"f.", " LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR"},
+        {"c.", " LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK"},
+        {"m.", " LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM"}};
+    for (const auto& [alias, join] : joins) {
+        const QString a = QString::fromLatin1(alias);
+        // the alias as a word of its own: "(p.", " p." ...
+        for (qsizetype k = uses.indexOf(a); k >= 0; k = uses.indexOf(a, k + 1))
+            if (k == 0 || !(uses.at(k - 1).isLetterOrNumber() || uses.at(k - 1) == QLatin1Char('_'))) {
+                from += QString::fromLatin1(join);
+                break;
+            }
+    }
+    return from;
+}
 
 SqlCondition Cond(const QString& text, const QVariantList& params = {})
 {
@@ -447,7 +463,7 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
                             "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
                             "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
                             "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK") +
-                 kJoins + where(conditions.cumulation),
+                 From(conditions.cumulation.text) + where(conditions.cumulation),
              conditions.cumulation.params});
         if (r) {
             t.prevNetto = r->value(0).toLongLong() - r->value(1).toLongLong();
@@ -460,8 +476,8 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
         {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
                         "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
                         "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ") +
-             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) + kJoins +
-             where(conditions.list),
+             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) +
+             From(unit + conditions.list.text) + where(conditions.list),
          conditions.list.params});
     if (!r)
         return t;
@@ -481,10 +497,10 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
         SqlCondition c = conditions.list;
         c.text = (c.isEmpty() ? QString() : QLatin1Char('(') + c.text + QStringLiteral(") AND ")) +
             QStringLiteral("(") + unit + QStringLiteral(" IS NOT NULL)");
-        t.unit = SingleValue(
-                     conn,
-                     {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + kJoins + where(c) + sort.orderBy(),
-                      c.params})
+        t.unit = SingleValue(conn,
+                             {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + From(c.text + sort.orderBy()) +
+                                  where(c) + sort.orderBy(),
+                              c.params})
                      .toString();
     }
     return t;

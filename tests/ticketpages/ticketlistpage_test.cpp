@@ -68,6 +68,7 @@ protected:
             lookedUp << kind;
             return picked;
         };
+        services.requeried = [this] { ++requeries; };
     }
     void TearDown() override
     {
@@ -93,12 +94,13 @@ protected:
     std::optional<LookupPick> picked;
     QList<ListLookup> lookedUp;
     std::unique_ptr<TTicketListPage> page;
-    int kovacs = 0, number = 0;
+    int kovacs = 0, number = 0, requeries = 0;
 };
 
 TEST_F(TicketListPageTest, SearchListsTheTicketsWithTheirTotals)
 {
     MakePage();
+    EXPECT_EQ(requeries, 1); // the idle watch starts again after every re-query
     EXPECT_EQ(page->dataset().rowCount(), 4);
     // 10000 - 3000 + 500 + 7000
     EXPECT_EQ(page->totals().netto, 14500);
