@@ -151,6 +151,7 @@ int main(int argc, char** argv)
     grid.show();
     QApplication::processEvents();
     const double firstScreenMs = Ms(t);
+    const int readAtFirst = ds.fetchedRows();
     const double listAndTotalsMs = Ms(all);
 
     // To the end of the list: the dataset reads on in batches until the cursor ends (what
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(listed), static_cast<long long>(totals.netto),
                 static_cast<long long>(totals.prevNetto));
     std::printf("totals + cumulation (aggregate queries): %.1f ms\n", totalsMs);
-    std::printf("first screen of the grid: %.1f ms (%d rows read)\n", firstScreenMs, ds.fetchedRows());
+    std::printf("first screen of the grid: %.1f ms (%d rows read)\n", firstScreenMs, readAtFirst);
     std::printf("list + totals to the first screen: %.1f ms\n", listAndTotalsMs);
     std::printf("last screen (every row read, then Ctrl+End): %.1f ms, %d rows read\n", lastScreenMs,
                 readAtEnd);
