@@ -175,4 +175,34 @@ TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
     EXPECT_EQ(nettoValues(), (QList<int>{10000, 7000, 3000, 500}));
 }
 
+TEST_F(TicketListPageTest, SeasonCumulationHeaderShowsThePreviousAndCumulatedNet)
+{
+    // Before the period: an incoming 4000, an outgoing 1500 and a foreign ticket, which the
+    // previous net leaves out.
+    const QDateTime old = QDateTime::currentDateTime().addMonths(-5);
+    for (const auto& [type, netto] : {std::pair{"B", 4000}, {"K", 1500}, {"X", 900}})
+        testutil::ExecSql(conn,
+                          QStringLiteral("INSERT INTO TMERLEG (FLAG, MEV, MSRSZ, MNEMTIPUS, NETTO, TISZTA, CRIDO, "
+                                         "PRINTIDO) VALUES ('C', 2023, ?, ?, ?, ?, ?, ?)"),
+                          {++number, QString::fromLatin1(type), netto, netto, old, old});
+    testutil::ExecSql(conn, QStringLiteral("INSERT INTO VX (KOD, ERTEK) VALUES ('gongyoliteskezdete', ?)"),
+                      {old.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))});
+    env.options.list.seasonCumulation = true;
+    QDate edited;
+    services.editCumulation = [&](QWidget*, QDate& start) {
+        edited = start;
+        start = QDate::currentDate().addMonths(-1); // after the old tickets: nothing before
+        return true;
+    };
+    MakePage();
+    EXPECT_FALSE(page->pnListHeader->isHidden());
+    EXPECT_EQ(page->totals().prevNetto, 2500);
+    EXPECT_EQ(page->lPrevNetto->text(), QStringLiteral("   Előző nettó: 2 500 kg   "));
+    // The header opens the start of the cumulation and the list is run again with it.
+    QTest::mouseClick(page->lPrevNetto, Qt::LeftButton);
+    EXPECT_EQ(edited, old.date().addDays(-1));
+    EXPECT_EQ(page->totals().prevNetto, 0);
+    EXPECT_EQ(page->totals().netto, 14500);
+}
+
 } // namespace
