@@ -1,5 +1,7 @@
 #include "ticketpages/ticketlistpage.h"
 
+#include "ticketpages/filtermore.h"
+
 #include "common/textformat.h"
 #include "core/errorlog.h"
 #include "core/params.h"
@@ -279,7 +281,12 @@ void TTicketListPage::build()
     btnfilternull = new QPushButton(QStringLiteral("Alaphelyzet"));
     btnfilternull->setObjectName(QStringLiteral("btnfilternull"));
     btnfilternull->setToolTip(QStringLiteral("Keresési feltételek alaphelyzetbe állítása"));
-    for (QPushButton* b : {btnfilter, btnfilternull}) {
+    btnfiltermore = new QPushButton(QStringLiteral("További keresési feltételek"));
+    btnfiltermore->setObjectName(QStringLiteral("btnfiltermore"));
+    btnfiltermore->setVisible(m_env.option(QStringLiteral("attekint.oraperc")).trimmed() ==
+                                  QLatin1String("1") ||
+                              !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty());
+    for (QPushButton* b : {btnfilter, btnfilternull, btnfiltermore}) {
         b->setMinimumHeight(40);
         b->setMinimumWidth(110);
     }
@@ -288,6 +295,7 @@ void TTicketListPage::build()
     row3->addWidget(lbmj);
     row3->addWidget(emj, 2);
     row3->addStretch(1);
+    row3->addWidget(btnfiltermore);
     row3->addWidget(btnfilternull);
     row3->addWidget(btnfilter);
     fl->addLayout(row3);
@@ -380,6 +388,7 @@ void TTicketListPage::build()
     connect(acmjfilter, &QAction::triggered, this, Logged(this, [this] { Search(); }));
     connect(btnfilter, &QPushButton::clicked, this, Logged(this, [this] { Search(); }));
     connect(btnfilternull, &QPushButton::clicked, this, Logged(this, [this] { ResetFilter(); }));
+    connect(btnfiltermore, &QPushButton::clicked, this, Logged(this, [this] { filterMore(); }));
     connect(m_state, &QButtonGroup::idClicked, this, Logged(this, [this] { Search(); }));
     connect(m_movement, &QButtonGroup::idClicked, this, Logged(this, [this] { Search(); }));
     connect(lmcikk, &QPushButton::clicked, this,
@@ -513,6 +522,7 @@ TicketFilter TTicketListPage::filter() const
     f.kind = {m_kindKey, emmnem->text()};
     f.plate = emfrsz->text();
     f.remark = emj->currentText();
+    f.deliveryNote = m_deliveryNote;
     f.cumulationStart = m_cumulationStart;
     for (const FieldControl& fc : m_fieldControls)
         f.fields << qMakePair(fc.field.name, fc.value());
@@ -591,6 +601,7 @@ void TTicketListPage::ResetFilter()
     dtig->setDateTime(QDateTime::currentDateTime());
     m_movement->button(0)->setChecked(true);
     m_articleKey = m_partnerKey = m_carrierKey = m_kindKey = 0;
+    m_deliveryNote.clear();
     for (const FieldControl& fc : m_fieldControls) {
         if (fc.edit)
             fc.edit->clear();
@@ -648,6 +659,9 @@ QString TTicketListPage::PrtSzukitesiFeltetelek()
             parts << Translate(QString::fromUtf8(key)) + QLatin1Char(' ') + edit->text().trimmed();
     if (!emj->currentText().isEmpty())
         parts << Translate(QStringLiteral("fmain.lbmj")) + QLatin1Char(' ') + emj->currentText();
+    if (!m_deliveryNote.isEmpty())
+        parts << Translate(QStringLiteral("ffilter.lSzallIdc"), QStringLiteral("Szállev:")) +
+                QLatin1Char(' ') + m_deliveryNote;
     for (const FieldControl& fc : m_fieldControls)
         if (!fc.value().isEmpty())
             parts << fc.caption->text() + QLatin1Char(' ') + fc.value();
@@ -696,6 +710,18 @@ void TTicketListPage::editCumulation()
         SetFilter();
         Requery(m_ds->keyValue());
     }
+}
+
+void TTicketListPage::filterMore()
+{
+    activity();
+    QDateTime from = dttol->dateTime(), to = dtig->dateTime();
+    if (!FilterMoreEdit(this, from, to, m_deliveryNote,
+                        !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty()))
+        return;
+    dttol->setDateTime(from);
+    dtig->setDateTime(to);
+    Search();
 }
 
 void TTicketListPage::activity()

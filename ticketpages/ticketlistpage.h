@@ -110,6 +110,7 @@ public:
     QComboBox* emj = nullptr;
     QPushButton* btnfilter = nullptr;
     QPushButton* btnfilternull = nullptr;
+    QPushButton* btnfiltermore = nullptr;
     QFrame* pnListHeader = nullptr;
     QLabel* lPrevNetto = nullptr;
     QLabel* lPrevTiszta = nullptr;
@@ -128,6 +129,7 @@ private:
     void setupDataset();
     void pick(ListLookup kind, QPushButton* button, QLineEdit* edit, int* key);
     void editCumulation();
+    void filterMore();
     void activity();
     void widenColumns();
 
@@ -143,6 +145,7 @@ private:
     bool m_cumulation = false;
     QDate m_cumulationStart{2000, 1, 1};
     bool m_settingText = false;
+    QString m_deliveryNote; // set in TfFilterMore
     // Filter controls of the searchable definable fields: the field, its caption label and
     // its value control (an edit or a drop-down list).
     struct FieldControl

@@ -3,6 +3,8 @@
 
 #include "ticketpages/ticketlistpage.h"
 
+#include "ticketpages/filtermore.h"
+
 #include "core/language.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
@@ -11,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -181,10 +184,11 @@ TEST_F(TicketListPageTest, SeasonCumulationHeaderShowsThePreviousAndCumulatedNet
     // previous net leaves out.
     const QDateTime old = QDateTime::currentDateTime().addMonths(-5);
     for (const auto& [type, netto] : {std::pair{"B", 4000}, {"K", 1500}, {"X", 900}})
-        testutil::ExecSql(conn,
-                          QStringLiteral("INSERT INTO TMERLEG (FLAG, MEV, MSRSZ, MNEMTIPUS, NETTO, TISZTA, CRIDO, "
-                                         "PRINTIDO) VALUES ('C', 2023, ?, ?, ?, ?, ?, ?)"),
-                          {++number, QString::fromLatin1(type), netto, netto, old, old});
+        testutil::ExecSql(
+            conn,
+            QStringLiteral("INSERT INTO TMERLEG (FLAG, MEV, MSRSZ, MNEMTIPUS, NETTO, TISZTA, CRIDO, "
+                           "PRINTIDO) VALUES ('C', 2023, ?, ?, ?, ?, ?, ?)"),
+            {++number, QString::fromLatin1(type), netto, netto, old, old});
     testutil::ExecSql(conn, QStringLiteral("INSERT INTO VX (KOD, ERTEK) VALUES ('gongyoliteskezdete', ?)"),
                       {old.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))});
     env.options.list.seasonCumulation = true;
@@ -203,6 +207,20 @@ TEST_F(TicketListPageTest, SeasonCumulationHeaderShowsThePreviousAndCumulatedNet
     EXPECT_EQ(edited, old.date().addDays(-1));
     EXPECT_EQ(page->totals().prevNetto, 0);
     EXPECT_EQ(page->totals().netto, 14500);
+}
+
+TEST(FilterMore, MidnightShownAsTheDaysEndDeliveryNoteInCapitalsOnlyWhenOffered)
+{
+    const QDateTime from(QDate(2024, 3, 1), QTime(6, 0)), to(QDate(2024, 3, 31), QTime(0, 0));
+    TfFilterMore offered(from, to, QString(), true);
+    EXPECT_EQ(offered.objectName(), QStringLiteral("ffilter"));
+    EXPECT_EQ(offered.dtIg->dateTime(), QDateTime(QDate(2024, 3, 31), QTime(23, 59)));
+    QTest::keyClicks(offered.eSzallIdc, QStringLiteral("sz-12/a"));
+    EXPECT_EQ(offered.deliveryNote(), QStringLiteral("SZ-12/A"));
+
+    TfFilterMore hidden(from, to, QStringLiteral("SZ-1"), false);
+    EXPECT_TRUE(hidden.eSzallIdc->isHidden());
+    EXPECT_EQ(hidden.deliveryNote(), QString());
 }
 
 } // namespace
