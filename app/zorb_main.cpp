@@ -15,12 +15,14 @@
 #include "ui/translate.h"
 #include "ui/windowstate.h"
 #include "records/masterdata.h"
+#include "app/listlink.h"
 #include "app/mainlink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
 #include "scale/simulator.h"
 #include "scale/tserial.h"
 #include "tickets/deffields.h"
+#include "tickets/ticketenv.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -118,10 +120,12 @@ int main(int argc, char** argv)
     auto masterData = std::make_unique<zorb::MasterData>(dm->weighingDb(), dm->siteOptions());
     masterData->setFields(zorb::LoadMezodefs(dm->weighingDb()));
     masterData->setLanguageCode(startup->configuredLanguage());
+    const zorb::TicketEnv ticketEnv = zorb::MakeTicketEnv(*dm, &startup->language(), masterData->fields());
     int rc = 1;
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
+        zorb::AttachTicketList(w, *masterData, ticketEnv);
         zorb::TMeasureDialog measureDialog(&w);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });

@@ -1,5 +1,7 @@
 #include "platform/dataset.h"
 
+#include <QFont>
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -105,7 +107,8 @@ QString FormatDisplayValue(const QVariant& value, const QString& format)
     return value.toString();
 }
 
-TDataset::TDataset(fb::Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+TDataset::TDataset(fb::Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db)
+{ }
 
 TDataset::~TDataset()
 {
@@ -283,12 +286,13 @@ void TDataset::buildColumns()
     m_columns.clear();
     for (const QString& n : m_order) {
         const int i = fieldIndex(n);
-        if (i >= 0 && m_fields[size_t(i)].visible
-            && std::find(m_columns.begin(), m_columns.end(), i) == m_columns.end())
+        if (i >= 0 && m_fields[size_t(i)].visible &&
+            std::find(m_columns.begin(), m_columns.end(), i) == m_columns.end())
             m_columns.push_back(i);
     }
     for (int i = 0; i < int(m_fields.size()); ++i)
-        if (m_fields[size_t(i)].visible && std::find(m_columns.begin(), m_columns.end(), i) == m_columns.end())
+        if (m_fields[size_t(i)].visible &&
+            std::find(m_columns.begin(), m_columns.end(), i) == m_columns.end())
             m_columns.push_back(i);
 }
 
@@ -320,8 +324,7 @@ void TDataset::open()
         m_cursorOpen = false;
         try {
             m_tra->rollback();
-        } catch (...) {
-        }
+        } catch (...) { }
         endResetModel();
         throw;
     }
@@ -351,8 +354,7 @@ void TDataset::close()
     try {
         if (m_st)
             m_st->close();
-    } catch (...) {
-    }
+    } catch (...) { }
     m_st.reset();
     try {
         if (m_tra)
@@ -360,8 +362,7 @@ void TDataset::close()
     } catch (...) {
         try {
             m_tra->rollback();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     const bool wasOpen = m_open;
     beginResetModel();
@@ -406,8 +407,7 @@ int TDataset::readRows(int wanted)
             m_cursorOpen = false;
             try {
                 m_tra->commit();
-            } catch (...) {
-            }
+            } catch (...) { }
             break;
         }
         Row r;
@@ -565,8 +565,24 @@ QVariant TDataset::data(const QModelIndex& index, int role) const
     }
 }
 
+void TDataset::setBoldField(const QString& name)
+{
+    m_boldField = name;
+    if (!m_columns.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
 QVariant TDataset::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::FontRole) {
+        const int f = fieldOfColumn(section);
+        if (f < 0 || m_boldField.isEmpty() ||
+            m_fields[size_t(f)].name.compare(m_boldField, Qt::CaseInsensitive) != 0)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     const int f = fieldOfColumn(section);

@@ -38,10 +38,10 @@ namespace zorb {
 
 struct DataField
 {
-    QString name;          // column name as the server gives it, or the calculated field's
-    QString title;         // column caption (default: the name)
-    bool visible = true;   // shown by grids
-    int displayWidth = 0;  // in characters; 0 = from the title and the first rows read
+    QString name; // column name as the server gives it, or the calculated field's
+    QString title; // column caption (default: the name)
+    bool visible = true; // shown by grids
+    int displayWidth = 0; // in characters; 0 = from the title and the first rows read
     // Numbers: "0", "0.00", "#,##0", "#,##0.0" (decimals and digit grouping); date-times,
     // dates and times: a Qt date-time format. Empty: plain text, date-times as
     // "yyyy-MM-dd hh:mm:ss".
@@ -109,6 +109,9 @@ public:
     void setDisplayOrder(const QStringList& names) { m_order = names; }
     // Shows exactly these fields in this order (all others hidden).
     void setVisibleFields(const QStringList& names);
+    // The field whose title is shown bold (the sort column of a list); empty: none.
+    void setBoldField(const QString& name);
+    QString boldField() const { return m_boldField; }
     // Re-applies the field settings to the open dataset (titles, visibility, order).
     void refreshFields();
 
@@ -170,8 +173,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
 
@@ -198,12 +200,13 @@ private:
     int m_batch = 200;
 
     QHash<QString, DataField> m_defs; // by upper-case name
-    QStringList m_calcNames;          // calculated fields in order of addition
+    QStringList m_calcNames; // calculated fields in order of addition
     QStringList m_order;
     bool m_exclusive = false; // only the fields of m_order are shown
+    QString m_boldField;
     std::vector<DataField> m_fields;
     QHash<QString, int> m_fieldIndex; // upper-case name -> index
-    std::vector<int> m_columns;       // model column -> field index
+    std::vector<int> m_columns; // model column -> field index
 
     CalcFieldsFn m_calc;
     RowFilterFn m_filter;

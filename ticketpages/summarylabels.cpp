@@ -29,8 +29,8 @@ void TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, 
     setLabels(captions, values, s);
 }
 
-void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions,
-                        QLabel* values, bool keep)
+void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, QLabel* values,
+                        bool keep)
 {
     SummaryTexts start;
     if (keep) {

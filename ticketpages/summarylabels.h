@@ -13,7 +13,7 @@ struct Tmerlegjegy;
 // The ticket's main lines into the labels.
 void TicketSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, QLabel* values);
 // The extra lines (keep = start from the labels' current texts).
-void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions,
-                        QLabel* values, bool keep);
+void TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket, QLabel* captions, QLabel* values,
+                        bool keep);
 
 } // namespace zorb

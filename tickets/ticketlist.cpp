@@ -1,8 +1,8 @@
 #include "tickets/ticketlist.h"
 
 #include "common/text.h"
-#include "core/sqlkit.h"
 #include "common/textformat.h"
+#include "core/sqlkit.h"
 #include "tickets/ticketvalue.h"
 
 #include <QHash>
@@ -57,13 +57,12 @@ bool isOutgoing(const TicketRow& row)
 
 QString TicketListSelect()
 {
-    return QStringLiteral(
-        "SELECT a.*, p.PARTNERNEV, f.PARTNERNEV AS FUVARNEV, c.CIKKNEV, c.MEGYS, "
-        "m.ROVIDNEV AS MNEMNEV, m.SZALLMINTA FROM TMERLEG a "
-        "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
-        "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
-        "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
-        "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
+    return QStringLiteral("SELECT a.*, p.PARTNERNEV, f.PARTNERNEV AS FUVARNEV, c.CIKKNEV, c.MEGYS, "
+                          "m.ROVIDNEV AS MNEMNEV, m.SZALLMINTA FROM TMERLEG a "
+                          "LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER "
+                          "LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR "
+                          "LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK "
+                          "LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM");
 }
 
 QVariant RowValue(const TicketRow& row, const QString& column)
@@ -159,8 +158,9 @@ QVariantMap TicketListValues(const TicketEnv& env, const TicketRow& row)
     v.insert(QStringLiteral("dbmegys"),
              db != 0 ? FormatText(QStringLiteral("%.0n %s"), {db, textOf(row, QStringLiteral("MEGYS"))})
                      : QString());
-    v.insert(QStringLiteral("mintaszam"),
-             SampleNumber(env, intOf(row, QStringLiteral("MERLEGID")), textOf(row, QStringLiteral("MNEMTIPUS"))));
+    v.insert(
+        QStringLiteral("mintaszam"),
+        SampleNumber(env, intOf(row, QStringLiteral("MERLEGID")), textOf(row, QStringLiteral("MNEMTIPUS"))));
     const QString def = textOf(row, QStringLiteral("DEF"));
     for (const Tmezodef& f : env.fields)
         v.insert(f.name, PipedValue(def, f.name));
@@ -168,18 +168,16 @@ QVariantMap TicketListValues(const TicketEnv& env, const TicketRow& row)
 }
 
 QList<DryingUpdate> PlanDryingRecalc(const QList<TicketRow>& rows,
-                                     const std::function<DryingFactors(int)>& factorsOf,
-                                     double preScreening)
+                                     const std::function<DryingFactors(int)>& factorsOf, double preScreening)
 {
     QList<DryingUpdate> updates;
     for (const TicketRow& row : rows) {
         const int method = intOf(row, QStringLiteral("SZARITALG"));
         if (method == 0)
             continue;
-        const DryingResult stored{intOf(row, QStringLiteral("TISZTA")),
-                                  intOf(row, QStringLiteral("VIZELVONAS")),
-                                  intOf(row, QStringLiteral("ROSTA")),
-                                  intOf(row, QStringLiteral("ELOROSTA"))};
+        const DryingResult stored{
+            intOf(row, QStringLiteral("TISZTA")), intOf(row, QStringLiteral("VIZELVONAS")),
+            intOf(row, QStringLiteral("ROSTA")), intOf(row, QStringLiteral("ELOROSTA"))};
         DryingResult fresh = stored;
         ComputeDrying(intOf(row, QStringLiteral("NETTO")), factorsOf(intOf(row, QStringLiteral("CIKK"))),
                       method, doubleOf(row, QStringLiteral("SZEMET")), doubleOf(row, QStringLiteral("VIZ")),
@@ -203,7 +201,8 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
         articles.insert(article, f);
         return f;
     };
-    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf, env.options.cropDrying.preScreeningPercent);
+    const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf,
+                                                         env.options.cropDrying.preScreeningPercent);
     for (const DryingUpdate& u : updates) {
         FieldList fields;
         fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);
@@ -215,6 +214,315 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
                                     QStringLiteral("WHERE MERLEGID=?"), {u.merlegid}));
     }
     return int(updates.size());
+}
+
+// --- the list filter ---------------------------------------------------------------------
+
+namespace {
+
+// FROM with the joins the statement needs: those whose alias the text (condition, order,
+// columns) uses. Every join is a left join on a key, so leaving one out changes no count.
+QString From(const QString& uses)
+{
+    QString from = QStringLiteral(" FROM TMERLEG a");
+    const std::pair<const char*, const char*> joins[] = {
+        {"p.", " LEFT JOIN TPARTNER p ON p.PARTNERID=a.PARTNER"},
+        {"f.", " LEFT JOIN TPARTNER f ON f.PARTNERID=a.FUVAR"},
+        {"c.", " LEFT JOIN TCIKK c ON c.CIKKID=a.CIKK"},
+        {"m.", " LEFT JOIN TMNEM m ON m.MNEMID=a.MNEM"}};
+    for (const auto& [alias, join] : joins) {
+        const QString a = QString::fromLatin1(alias);
+        // the alias as a word of its own: "(p.", " p." ...
+        for (qsizetype k = uses.indexOf(a); k >= 0; k = uses.indexOf(a, k + 1))
+            if (k == 0 || !(uses.at(k - 1).isLetterOrNumber() || uses.at(k - 1) == QLatin1Char('_'))) {
+                from += QString::fromLatin1(join);
+                break;
+            }
+    }
+    return from;
+}
+
+SqlCondition Cond(const QString& text, const QVariantList& params = {})
+{
+    return SqlCondition{text, params};
+}
+
+// "a AND b" without the extra brackets of SqlCondition::joined: the parts bring their own.
+void And(SqlCondition& c, const SqlCondition& part)
+{
+    if (part.isEmpty())
+        return;
+    c.text += c.text.isEmpty() ? part.text : QStringLiteral(" AND ") + part.text;
+    c.params += part.params;
+}
+
+SqlCondition Lookup(const LookupFilter& f, const QString& keyColumn, const QString& nameColumn)
+{
+    if (f.key >= 1)
+        return Cond(QLatin1Char('(') + keyColumn + QStringLiteral("=?)"), {f.key});
+    const QString text = f.text.trimmed();
+    if (text.isEmpty())
+        return {};
+    return LikeFilter(nameColumn, text + QLatin1Char('%'));
+}
+
+QDateTime Minute(const QDateTime& t)
+{
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+SqlCondition Period(const QString& column, const QDateTime& from, const QDateTime& beforeThis)
+{
+    return Cond(QStringLiteral("(") + column + QStringLiteral(">=?) AND (") + column + QStringLiteral("<?)"),
+                {from, beforeThis});
+}
+
+// Columns of TMERLEG a title click may sort on (blobs left out).
+const QStringList& SortableTicketColumns()
+{
+    static const QStringList cols = {
+        QStringLiteral("MERLEGID"),  QStringLiteral("PRE"),      QStringLiteral("MEV"),
+        QStringLiteral("MSRSZ"),     QStringLiteral("FLAG"),     QStringLiteral("FRSZ"),
+        QStringLiteral("CIKK"),      QStringLiteral("MNEM"),     QStringLiteral("MNEMTIPUS"),
+        QStringLiteral("PARTNER"),   QStringLiteral("FUVAR"),    QStringLiteral("DB"),
+        QStringLiteral("BTTO"),      QStringLiteral("TARA"),     QStringLiteral("NETTO"),
+        QStringLiteral("LEVOK"),     QStringLiteral("LEVONAS"),  QStringLiteral("KEZIBTTO"),
+        QStringLiteral("KEZITARA"),  QStringLiteral("BTTOIDO"),  QStringLiteral("TARAIDO"),
+        QStringLiteral("SZARITALG"), QStringLiteral("SZEMET"),   QStringLiteral("VIZ"),
+        QStringLiteral("ELOROSTA"),  QStringLiteral("ROSTA"),    QStringLiteral("VIZELVONAS"),
+        QStringLiteral("TISZTA"),    QStringLiteral("CRIDO"),    QStringLiteral("PRINTIDO"),
+        QStringLiteral("MEGJ"),      QStringLiteral("SZALLIDC"), QStringLiteral("SZALLIDO"),
+        QStringLiteral("SZINKRON")};
+    return cols;
+}
+
+} // namespace
+
+TicketConditions FilterStr(const TicketFilter& filter)
+{
+    TicketConditions out;
+    const QString flag = TicketFlag(filter.state);
+    out.dateColumn = filter.state == TicketState::Open ? QStringLiteral("CRIDO") : QStringLiteral("PRINTIDO");
+    const QString dateColumn = QStringLiteral("a.") + out.dateColumn;
+
+    out.to = filter.to;
+    if (out.to.isValid() && out.to.time().hour() == 0 && out.to.time().minute() == 0)
+        out.to = QDateTime(out.to.date(), QTime(23, 59));
+    out.plate = filter.plate.trimmed();
+
+    const QDateTime from = Minute(filter.from);
+    const SqlCondition state = Cond(QStringLiteral("(a.FLAG=?)"), {flag});
+    const SqlCondition period = Period(dateColumn, from, Minute(out.to).addSecs(60));
+    const SqlCondition cumulationPeriod = Period(dateColumn, QDateTime(filter.cumulationStart, QTime(0, 0)),
+                                                 from);
+
+    SqlCondition rest;
+    if (!out.plate.isEmpty())
+        And(rest, LikeFilter(QStringLiteral("a.FRSZ"), out.plate + QLatin1Char('%')));
+    switch (filter.movement) {
+    case MovementFilter::All:
+        break;
+    case MovementFilter::Own:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS<>'X')")));
+        break;
+    case MovementFilter::Incoming:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='B')")));
+        break;
+    case MovementFilter::Outgoing:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='K')")));
+        break;
+    case MovementFilter::Foreign:
+        And(rest, Cond(QStringLiteral("(a.MNEMTIPUS='X')")));
+        break;
+    }
+    And(rest, Lookup(filter.article, QStringLiteral("a.CIKK"), QStringLiteral("c.CIKKNEV")));
+    And(rest, Lookup(filter.partner, QStringLiteral("a.PARTNER"), QStringLiteral("p.PARTNERNEV")));
+    And(rest, Lookup(filter.carrier, QStringLiteral("a.FUVAR"), QStringLiteral("f.PARTNERNEV")));
+    And(rest, Lookup(filter.kind, QStringLiteral("a.MNEM"), QStringLiteral("m.ROVIDNEV")));
+    if (!filter.remark.trimmed().isEmpty())
+        And(rest, LikeFilter(QStringLiteral("a.MEGJ"), filter.remark + QLatin1Char('%')));
+    if (!filter.deliveryNote.trimmed().isEmpty())
+        And(rest,
+            LikeFilter(QStringLiteral("a.SZALLIDC"),
+                       QLatin1Char('%') + filter.deliveryNote.trimmed() + QLatin1Char('%')));
+    // DEF holds "name=value|" entries; a bar put in front of the text anchors the name, so
+    // field "ja" does not find "fajta=...".
+    for (const auto& [name, value] : filter.fields) {
+        if (value.trimmed().isEmpty() || name.isEmpty())
+            continue;
+        And(rest,
+            Cond(QStringLiteral("(UPPER('|' || a.DEF) LIKE UPPER(?))"),
+                 {QStringLiteral("%|") + name + QLatin1Char('=') + value + QLatin1Char('%')}));
+    }
+
+    out.list = state;
+    And(out.list, period);
+    And(out.list, rest);
+    out.cumulation = state;
+    And(out.cumulation, cumulationPeriod);
+    And(out.cumulation, rest);
+    return out;
+}
+
+QString TicketSortExpression(const QString& field)
+{
+    const QString f = field.toUpper();
+    if (SortableTicketColumns().contains(f))
+        return QStringLiteral("a.") + f;
+    static const QHash<QString, QString> joined = {
+        {QStringLiteral("PARTNERNEV"), QStringLiteral("p.PARTNERNEV")},
+        {QStringLiteral("FUVARNEV"), QStringLiteral("f.PARTNERNEV")},
+        {QStringLiteral("CIKKNEV"), QStringLiteral("c.CIKKNEV")},
+        {QStringLiteral("MEGYS"), QStringLiteral("c.MEGYS")},
+        {QStringLiteral("MNEMNEV"), QStringLiteral("m.ROVIDNEV")},
+        {QStringLiteral("SZALLMINTA"), QStringLiteral("m.SZALLMINTA")}};
+    return joined.value(f);
+}
+
+bool TicketSort::click(const QString& name)
+{
+    if (TicketSortExpression(name).isEmpty())
+        return false;
+    if (name.compare(field, Qt::CaseInsensitive) == 0)
+        ascending = !ascending;
+    else
+        field = name.toUpper();
+    return true;
+}
+
+QString TicketSort::orderBy() const
+{
+    QString expr = TicketSortExpression(field);
+    if (expr.isEmpty())
+        expr = QStringLiteral("a.CRIDO");
+    const QString dir = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QString s = QStringLiteral(" ORDER BY ") + expr + dir;
+    if (expr != QLatin1String("a.MERLEGID"))
+        s += QStringLiteral(", a.MERLEGID") + dir;
+    return s;
+}
+
+SqlCommand TicketListCommand(const SqlCondition& condition, const TicketSort& sort)
+{
+    SqlCommand c{TicketListSelect(), condition.params};
+    if (!condition.isEmpty())
+        c.sql += QStringLiteral(" WHERE ") + condition.text;
+    c.sql += sort.orderBy();
+    return c;
+}
+
+QDate SeasonStart(const QString& option, const QDate& today)
+{
+    const QString text = option.trimmed();
+    const QDate fallback = today.addMonths(-3);
+    if (text.isEmpty())
+        return fallback;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    QList<int> n;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.trimmed().toInt(&ok);
+        if (!ok)
+            return fallback;
+        n << v;
+    }
+    if (n.size() == 1)
+        return n[0] >= 0 ? today.addMonths(-n[0]) : fallback;
+    if (n.size() == 2) {
+        QDate d(today.year(), n[0], n[1]);
+        if (!d.isValid())
+            return fallback;
+        if (d > today)
+            d = QDate(today.year() - 1, n[0], n[1]);
+        return d.isValid() ? d : fallback;
+    }
+    if (n.size() == 3) {
+        const QDate d(n[0], n[1], n[2]);
+        return d.isValid() ? d : fallback;
+    }
+    return fallback;
+}
+
+QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute)
+{
+    const QString format = hourMinute ? QStringLiteral("yyyy.MM.dd HH:mm.") : QStringLiteral("yyyy.MM.dd.");
+    return from.toString(format) + QStringLiteral(" - ") + to.toString(format);
+}
+
+TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions, bool cumulation,
+                        const TicketSort& sort)
+{
+    TicketTotals t;
+    auto where = [](const SqlCondition& c) {
+        return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.text;
+    };
+    if (cumulation) {
+        const std::optional<SqlRow> r = FirstRow(
+            conn,
+            {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B',a.NETTO,0)) NB, "
+                            "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
+                            "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
+                            "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK") +
+                 From(conditions.cumulation.text) + where(conditions.cumulation),
+             conditions.cumulation.params});
+        if (r) {
+            t.prevNetto = r->value(0).toLongLong() - r->value(1).toLongLong();
+            t.prevTiszta = r->value(2).toLongLong() - r->value(3).toLongLong();
+        }
+    }
+    const QString unit = QStringLiteral("NULLIF(TRIM(c.MEGYS),'')");
+    const std::optional<SqlRow> r = FirstRow(
+        conn,
+        {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
+                        "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
+                        "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ") +
+             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) +
+             From(unit + conditions.list.text) + where(conditions.list),
+         conditions.list.params});
+    if (!r)
+        return t;
+    t.netto = r->value(0).toLongLong();
+    t.tiszta = r->value(1).toLongLong();
+    t.db = r->value(2).toLongLong();
+    const QString lowU = r->value(3).toString(), highU = r->value(4).toString();
+    const QString low = r->value(5).toString(), high = r->value(6).toString();
+    if (r->value(3).isNull())
+        t.unit.clear();
+    else if (lowU != highU || low.compare(high, Qt::CaseInsensitive) != 0)
+        t.unit = QString(TicketTotals::MixedUnit());
+    else if (low == high)
+        t.unit = low;
+    else {
+        // One unit in several letter cases: the first listed one is shown.
+        SqlCondition c = conditions.list;
+        c.text = (c.isEmpty() ? QString() : QLatin1Char('(') + c.text + QStringLiteral(") AND ")) +
+            QStringLiteral("(") + unit + QStringLiteral(" IS NOT NULL)");
+        t.unit = SingleValue(conn,
+                             {QStringLiteral("SELECT FIRST 1 TRIM(c.MEGYS)") + From(c.text + sort.orderBy()) +
+                                  where(c) + sort.orderBy(),
+                              c.params})
+                     .toString();
+    }
+    return t;
+}
+
+TicketTotals SumRows(const QList<TicketRow>& rows)
+{
+    TicketTotals t;
+    for (const TicketRow& row : rows) {
+        const int sign = isOutgoing(row) ? -1 : 1;
+        t.netto += sign * intOf(row, QStringLiteral("NETTO"));
+        t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));
+        t.db += sign * intOf(row, QStringLiteral("DB"));
+        const QString unit = textOf(row, QStringLiteral("MEGYS")).trimmed();
+        if (unit.isEmpty())
+            continue;
+        if (t.unit.isEmpty())
+            t.unit = unit;
+        else if (t.unit.compare(unit, Qt::CaseInsensitive) != 0)
+            t.unit = QString(TicketTotals::MixedUnit());
+    }
+    return t;
 }
 
 } // namespace zorb

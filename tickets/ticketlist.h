@@ -1,12 +1,19 @@
 #pragma once
 
 // The ticket list's part of the ticket rules: the list query, a ticket from one of its
-// rows, the computed columns of a row, and the drying recalculation over listed tickets.
+// rows, the computed columns of a row, the drying recalculation over listed tickets, and
+// the list filter: the condition (text with placeholders and its bound values) that the
+// list, the totals, the season cumulation and everything working on the listed tickets
+// share, the sort order, the first period and the totals from one aggregate query.
 
+#include "core/sqlkit.h"
 #include "tickets/drying.h"
 #include "tickets/ticket.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 
@@ -33,7 +40,7 @@ struct TicketListColumn
 {
     QString name;
     QString caption;
-    int width = 0;        // display width in characters, 0 = the list's choice
+    int width = 0; // display width in characters, 0 = the list's choice
     bool visible = true;
 };
 
@@ -58,12 +65,111 @@ struct DryingUpdate
 // TISZTA differ from ComputeDrying of NETTO, CIKK, SZARITALG, SZEMET and VIZ. factorsOf
 // gives an article's drying factors.
 QList<DryingUpdate> PlanDryingRecalc(const QList<TicketRow>& rows,
-                                     const std::function<DryingFactors(int)>& factorsOf,
-                                     double preScreening);
+                                     const std::function<DryingFactors(int)>& factorsOf, double preScreening);
 
 // PlanDryingRecalc with the articles read from env.db (each once), then one UPDATE of the
 // four columns per changed ticket. Open and closed tickets alike. Returns the number of
 // tickets updated.
 int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows);
+
+// --- the list filter ---------------------------------------------------------------------
+
+// Movement type filter, in the order of its radio group.
+enum class MovementFilter { All, Own, Incoming, Outgoing, Foreign };
+
+// An article, partner, carrier or movement-kind filter: a picked key (1 or more) is searched
+// by key; without one the typed text is searched as the beginning of the name.
+struct LookupFilter
+{
+    int key = 0;
+    QString text;
+};
+
+// Everything the filter panel holds.
+struct TicketFilter
+{
+    // Which tickets: open (FLAG empty, dated by CRIDO), closed or voided (dated by PRINTIDO),
+    // in the order of the state radio group.
+    TicketState state = TicketState::Open;
+    QDateTime from;
+    QDateTime to;
+    MovementFilter movement = MovementFilter::All;
+    LookupFilter article, partner, carrier, kind;
+    QString plate;
+    QString remark;
+    QString deliveryNote;
+    QList<QPair<QString, QString>> fields; // definable field name -> typed or chosen value
+    QDate cumulationStart{2000, 1, 1};
+};
+
+// What FilterStr makes of a filter.
+struct TicketConditions
+{
+    SqlCondition list; // the listed tickets
+    SqlCondition cumulation; // the same tickets from the cumulation start to the period's start
+    QString dateColumn; // CRIDO for open tickets, PRINTIDO otherwise
+    QDateTime to; // the period's end as used: 00:00 becomes 23:59 of that day
+    QString plate; // the plate as used: trimmed of spaces
+};
+
+// The list condition and the cumulation condition of a filter. Every value is a bound
+// parameter; a name search matches values beginning with the text regardless of letter
+// case, a "%" in the text being the wildcard of LIKE; the delivery note matches values
+// containing the text; a definable field matches tickets whose value of that field begins
+// with the text. The period takes whole minutes: from its first minute to the end of its
+// last one, so a period ending at 23:59 takes the whole day.
+TicketConditions FilterStr(const TicketFilter& filter);
+
+// The SQL expression behind a list column a title click may sort on (a.FRSZ, p.PARTNERNEV,
+// ...); empty for a calculated column or an unknown name.
+QString TicketSortExpression(const QString& field);
+
+// The list's sort order: a column and a direction.
+struct TicketSort
+{
+    QString field = QStringLiteral("CRIDO");
+    bool ascending = true;
+
+    // A title click: the same column flips the direction, another one becomes the sort
+    // column keeping the direction; a calculated column changes nothing (returns false).
+    bool click(const QString& field);
+    // " ORDER BY <expression> ASC|DESC, a.MERLEGID ASC|DESC" (the key keeps equal values in a
+    // fixed order).
+    QString orderBy() const;
+};
+
+// The list statement: TicketListSelect(), the condition and the order.
+SqlCommand TicketListCommand(const SqlCondition& condition, const TicketSort& sort);
+
+// The first day of the list's first period from option attekint.szezon: "month.day" that
+// day of today's year (of the year before when it is still ahead), "year.month.day" that
+// day, "n" n months before today; blank or a date that cannot be built: 3 months before.
+QDate SeasonStart(const QString& option, const QDate& today);
+
+// The period in words: "yyyy.MM.dd HH:mm." with hours and minutes, "yyyy.MM.dd." without,
+// joined by " - ".
+QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute);
+
+// Totals of the listed tickets and, with cumulation on, the previous ones.
+struct TicketTotals
+{
+    qint64 netto = 0; // NETTO summed, outgoing tickets subtracted
+    qint64 tiszta = 0; // TISZTA the same way
+    qint64 db = 0; // DB the same way
+    QString unit; // the common unit (first non-blank one), MixedUnit when they differ
+    qint64 prevNetto = 0; // incoming minus outgoing NETTO before the period (cumulation)
+    qint64 prevTiszta = 0; // the same of TISZTA
+
+    static QChar MixedUnit() { return QChar(0xFF); }
+};
+
+// The totals over condition from one aggregate query on the server (a second, one-row query
+// only to learn the letter case of a unit written in several cases); with cumulation set
+// the previous totals from the cumulation query. The order tells which unit is the first.
+TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions, bool cumulation,
+                        const TicketSort& sort = {});
+
+// The same totals by one pass over listed rows (NULL counts as 0), for checking.
+TicketTotals SumRows(const QList<TicketRow>& rows);
 
 } // namespace zorb

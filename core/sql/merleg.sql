@@ -295,3 +295,8 @@ SET TERM ; ^
 -- The database version that the program checks at start. A release that changes the
 -- short version text appends another statement like this one.
 UPDATE OR INSERT INTO VX (KOD, ERTEK) VALUES ('dbver', '@DBVER@') MATCHING (KOD);
+
+-- The ticket list selects by state and period: open tickets by creation time, closed and
+-- voided ones by closing time.
+CREATE INDEX IDX_TMERLEG_FLAG_PRINTIDO ON TMERLEG (FLAG, PRINTIDO);
+CREATE INDEX IDX_TMERLEG_FLAG_CRIDO ON TMERLEG (FLAG, CRIDO);

@@ -23,12 +23,15 @@ TEST(TicketSummary, ExtraLinesIntoLabelsKeepingWhatIsThere)
     TicketSummary(env, t, &captions, &values);
     const QString mainCaptions = captions.text();
     TicketExtraSummary(env, t, &captions, &values, true);
-    EXPECT_EQ(captions.text(), mainCaptions + QStringLiteral("\nFajta:\nSzállítólevél szám:\n\nMegjegyzés:\nSzállítólevél:"));
-    EXPECT_TRUE(values.text().endsWith(QStringLiteral("\nMv Kolo\nSZ-77\n\nelső rakomány\nSZ-2024/5 (2024-03-06)")));
+    EXPECT_EQ(captions.text(),
+              mainCaptions + QStringLiteral("\nFajta:\nSzállítólevél szám:\n\nMegjegyzés:\nSzállítólevél:"));
+    EXPECT_TRUE(
+        values.text().endsWith(QStringLiteral("\nMv Kolo\nSZ-77\n\nelső rakomány\nSZ-2024/5 (2024-03-06)")));
     EXPECT_EQ(captions.textFormat(), Qt::PlainText);
 
     TicketExtraSummary(env, t, &captions, &values, false);
-    EXPECT_EQ(captions.text(), QStringLiteral("\nFajta:\nSzállítólevél szám:\n\nMegjegyzés:\nSzállítólevél:"));
+    EXPECT_EQ(captions.text(),
+              QStringLiteral("\nFajta:\nSzállítólevél szám:\n\nMegjegyzés:\nSzállítólevél:"));
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "app/listlink.h"
+
+#include "core/errorlog.h"
+#include "records/cumulationdialog.h"
+#include "records/masterdata.h"
+#include "records/tblview.h"
+#include "shell/mainwindow.h"
+#include "ticketpages/ticketlistpage.h"
+#include "ui/translate.h"
+
+namespace zorb {
+
+namespace {
+
+std::optional<LookupPick> Browse(MasterData& md, QWidget* owner, ListLookup kind, const QString& title)
+{
+    struct Source
+    {
+        TDataset* ds;
+        const char* key;
+        const char* name;
+        const char* editKey;
+    };
+    Source s{};
+    switch (kind) {
+    case ListLookup::Article:
+        s = {&md.tblcikk(), "CIKKID", "CIKKNEV", "cikk.edit"};
+        break;
+    case ListLookup::Partner:
+    case ListLookup::Carrier:
+        s = {&md.tblpartner(), "PARTNERID", "PARTNERNEV", "partner.edit"};
+        break;
+    case ListLookup::MovementKind:
+        s = {&md.tblmnem(), "MNEMID", "ROVIDNEV", "mnem.edit"};
+        break;
+    case ListLookup::Vehicle:
+        s = {&md.tblgk(), "GKID", "FRSZ", "gk.edit"};
+        break;
+    }
+    Ttablafilter* filter = s.ds ? md.filter(*s.ds) : nullptr;
+    if (!filter)
+        return std::nullopt;
+    if (!ShowTblView(owner, TblViewStyle::Modal, title, QString(), QString::fromUtf8(s.editKey),
+                     QString::fromUtf8(s.key), *filter, *s.ds))
+        return std::nullopt;
+    LookupPick pick;
+    if (kind != ListLookup::Vehicle)
+        pick.key = s.ds->value(QString::fromUtf8(s.key)).toInt();
+    pick.name = s.ds->value(QString::fromUtf8(s.name)).toString();
+    return pick;
+}
+
+} // namespace
+
+void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env)
+{
+    auto page = std::make_shared<TTicketListPage*>(nullptr);
+    auto searched = std::make_shared<bool>(false);
+    window.addHook(MainHook::FilterControls, [&masterData, env, page](Tfmerlegmain& w) {
+        TicketListServices services;
+        services.lookup = [&masterData](QWidget* owner, ListLookup kind, const QString& title) {
+            return Browse(masterData, owner, kind, title);
+        };
+        services.editCumulation = [&masterData](QWidget* owner, QDate& start) {
+            return GongyolitesEdit(owner, masterData.db(), start);
+        };
+        services.activity = [&w] { w.tetlenseg().NemTetlen(); };
+        services.requeried = [&w] { w.tetlenseg().TetlensegIndit(); };
+        services.status = [&w](const QString& text) { w.setStatusText(text); };
+        *page = new TTicketListPage(env, services);
+        w.setListContent(*page);
+        QObject::connect(&w.tetlenseg(), &Tetlenseg::refreshList, *page, [p = *page] {
+            RunLogged(p, [p] { p->Requery(p->dataset().isOpen() ? p->dataset().keyValue() : QVariant()); });
+        });
+    });
+    // The first search when the list is first shown.
+    window.addHook(MainHook::PageChanged, [page, searched](Tfmerlegmain& w) {
+        if (*page && !*searched && w.currentPageName() == QLatin1String("mview")) {
+            *searched = true;
+            RunLogged(*page, [p = *page] { p->Search(); });
+        }
+    });
+    window.addHook(MainHook::LanguageChanged, [page](Tfmerlegmain&) {
+        if (*page) {
+            TranslateWindow(*page, QStringLiteral("fmain"));
+            (*page)->Retranslate();
+        }
+    });
+}
+
+} // namespace zorb

@@ -1,0 +1,19 @@
+#pragma once
+
+// The ticket list page on the main window: made when the window reaches its filter step,
+// its lookup buttons opening the table browser on the master datasets (and through it the
+// master data dialogs), its header opening the season cumulation's start, the first search
+// when the list page is first shown, the idle refresh re-running it, and its texts
+// following a language change.
+
+namespace zorb {
+
+class MasterData;
+class Tfmerlegmain;
+struct TicketEnv;
+
+// Registers the list page's steps on window (before its Create()). masterData and env
+// outlive the window.
+void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env);
+
+} // namespace zorb

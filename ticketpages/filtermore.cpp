@@ -1,0 +1,115 @@
+#include "ticketpages/filtermore.h"
+
+#include "core/errorlog.h"
+#include "ui/dialogkit.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zorb {
+
+TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QString& deliveryNote,
+                           bool showDeliveryNote, QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("ffilter"));
+    setWindowTitle(QStringLiteral("További keresési feltételek"));
+    auto* root = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    auto label = [&](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    lTol = label("lTol", QStringLiteral("Kezdő:"));
+    lIg = label("lIg", QStringLiteral("Záró:"));
+    lSzallIdc = label("lSzallIdc", QStringLiteral("Szállev:"));
+    dtTol = new QDateTimeEdit;
+    dtTol->setObjectName(QStringLiteral("dtTol"));
+    dtIg = new QDateTimeEdit;
+    dtIg->setObjectName(QStringLiteral("dtIg"));
+    for (QDateTimeEdit* e : {dtTol, dtIg}) {
+        e->setDisplayFormat(QStringLiteral("yyyy.MM.dd. HH:mm"));
+        e->setCalendarPopup(true);
+        e->setMinimumHeight(32);
+    }
+    dtTol->setDateTime(from);
+    // A "to" time of 00:00 means the whole day.
+    QDateTime end = to;
+    if (end.time().hour() == 0 && end.time().minute() == 0)
+        end.setTime(QTime(23, 59));
+    dtIg->setDateTime(end);
+    eSzallIdc = new QLineEdit(deliveryNote);
+    eSzallIdc->setObjectName(QStringLiteral("eSzallIdc"));
+    eSzallIdc->setMaxLength(20);
+    eSzallIdc->setMinimumHeight(32);
+    connect(eSzallIdc, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int pos = eSzallIdc->cursorPosition();
+        eSzallIdc->setText(text.toUpper());
+        eSzallIdc->setCursorPosition(pos);
+    });
+    grid->addWidget(lTol, 0, 0);
+    grid->addWidget(dtTol, 0, 1);
+    grid->addWidget(lIg, 1, 0);
+    grid->addWidget(dtIg, 1, 1);
+    grid->addWidget(lSzallIdc, 2, 0);
+    grid->addWidget(eSzallIdc, 2, 1);
+    lSzallIdc->setVisible(showDeliveryNote);
+    eSzallIdc->setVisible(showDeliveryNote);
+    root->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    btnok = new QPushButton(QStringLiteral("OK"));
+    btnok->setObjectName(QStringLiteral("btnok"));
+    btnvissza = new QPushButton(QStringLiteral("Vissza"));
+    btnvissza->setObjectName(QStringLiteral("btnvissza"));
+    for (QPushButton* b : {btnok, btnvissza}) {
+        b->setMinimumSize(110, 40);
+        buttons->addWidget(b);
+    }
+    btnok->setDefault(true);
+    root->addLayout(buttons);
+    connect(btnok, &QPushButton::clicked, this, Logged(this, [this] { accept(); }));
+    connect(btnvissza, &QPushButton::clicked, this, Logged(this, [this] { reject(); }));
+    FinishDialog(this, QStringLiteral("ffilter"));
+}
+
+QDateTime TfFilterMore::from() const
+{
+    return dtTol->dateTime();
+}
+
+QDateTime TfFilterMore::to() const
+{
+    return dtIg->dateTime();
+}
+
+QString TfFilterMore::deliveryNote() const
+{
+    return eSzallIdc->isVisibleTo(this) ? eSzallIdc->text().trimmed() : QString();
+}
+
+bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& deliveryNote,
+                    bool showDeliveryNote)
+{
+    TfFilterMore dlg(from, to, deliveryNote, showDeliveryNote, owner);
+    // At the bottom right corner of the main window.
+    if (QWidget* main = owner ? owner->window() : nullptr) {
+        const QRect r = main->frameGeometry();
+        dlg.move(r.right() - dlg.width(), r.bottom() - dlg.height());
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    from = dlg.from();
+    to = dlg.to();
+    deliveryNote = dlg.deliveryNote();
+    return true;
+}
+
+} // namespace zorb

@@ -1,0 +1,39 @@
+#pragma once
+
+// Sample data for a weighing database: a few partners, carriers, articles (one crop with
+// drying factors, one counted in pieces), vehicles with stored tares, movement kinds
+// (incoming, outgoing, foreign; one with a delivery-note pattern), a searchable definable
+// field, and tickets spread over a period in every state. The demo installation gets a few
+// hundred tickets of the last months; the list benchmark a million over four years.
+//
+// The tickets are made on the server by one block with a fixed pseudo-random sequence, so
+// the same seed gives the same tickets.
+
+#include <QDateTime>
+
+namespace zorb {
+
+class SqlConnection;
+
+struct DemoDataSpec
+{
+    int tickets = 300;
+    QDateTime from; // the first ticket's time
+    QDateTime to; // the last one's
+    int partners = 12; // partners (carriers come on top: a third of that)
+    int vehicles = 15;
+    qint64 seed = 20241;
+};
+
+struct DemoDataResult
+{
+    int partners = 0, carriers = 0, articles = 0, kinds = 0, vehicles = 0;
+    qint64 tickets = 0;
+};
+
+// Fills db; the master data first (only when TPARTNER is empty), then spec.tickets tickets:
+// the last two days' tickets partly open, about 3 % of the others voided, the rest closed,
+// numbered per year. Committed. Throws fb::FbError on a database error.
+DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec);
+
+} // namespace zorb
