@@ -4,8 +4,8 @@
 #include "common/dirs.h"
 #include "common/inifile.h"
 #include "common/text.h"
+#include "common/wallclock.h"
 #include "platform/qtserialport.h"
-
 
 namespace zorb {
 
@@ -42,8 +42,7 @@ Tserial::~Tserial()
 {
     m_timer.stop();
     m_repollTimer.stop();
-    if (m_log.isOn())
-        m_log.stop(m_logDir);
+    m_log.stop();
     if (m_port)
         m_port->close();
 }
@@ -72,6 +71,18 @@ void Tserial::Configure(const LinkConfig& config)
 bool Tserial::isPortOpen() const
 {
     return m_port->isOpen();
+}
+
+QDateTime Tserial::lastFrameTime() const
+{
+    if (!m_sinceFrame.isValid())
+        return {};
+    return LocalNow().addMSecs(-m_sinceFrame.elapsed());
+}
+
+qint64 Tserial::msecsSinceLastFrame() const
+{
+    return m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : -1;
 }
 
 int Tserial::modemStatus() const
@@ -162,7 +173,8 @@ void Tserial::SetLine(bool value, bool invert, const QString& lineName, const QS
 void Tserial::SendText(const QString& text)
 {
     m_port->write(ToCp1250(text));
-    m_log.logTimed(QStringLiteral("TX"), true, SerialLogger::EscapeForLog(text));
+    if (m_log.isOn())
+        m_log.logTimed(QStringLiteral("TX"), true, SerialLogger::EscapeForLog(text));
 }
 
 QString Tserial::WeightText(bool valid, int weight)
@@ -222,7 +234,7 @@ bool Tserial::DecodeFrame(const QString& frame)
     m_stable = r->stable;
     if (m_config.streaming && m_timer.isActive())
         m_timer.start(); // the watchdog's full period runs again from now
-    m_lastFrameTime = QDateTime::currentDateTime();
+    m_sinceFrame.start();
     return true;
 }
 
@@ -232,15 +244,20 @@ void Tserial::onReadyRead()
     if (bytes.isEmpty())
         return;
     const QString chunk = FromCp1250(bytes);
-    m_log.logTimed(QStringLiteral("!RX"), false, chunk);
+    // The log's texts are built only while it runs: this runs for every chunk of the line.
+    const bool logging = m_log.isOn();
+    if (logging)
+        m_log.logTimed(QStringLiteral("!RX"), false, chunk);
 
     if (m_lastChunk.elapsed() > m_timings.packetGapMs)
         FlushPacket(m_splitter.flush()); // the earlier text was a packet of its own
     m_lastChunk.restart();
 
-    const FrameSplitter::Step step = m_splitter.append(chunk);
-    m_log.logTimed(QStringLiteral("!csomag"), false, step.buffer);
-    m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
+    const FrameSplitter::Step step = m_splitter.append(chunk, logging);
+    if (logging) {
+        m_log.logTimed(QStringLiteral("!csomag"), false, SerialLogger::BufferForLog(step.buffer, chunk.size()));
+        m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
+    }
     if (!step.dropped.isEmpty())
         FlushPacket(step.dropped);
     if (!step.frame)
@@ -300,7 +317,7 @@ bool Tserial::SerialLog(int mode)
     const bool start = mode == 1 || (mode == 2 && !m_log.isOn());
     if (start)
         return m_log.start(m_logDir, m_port->portName(), PortSettingsText(m_port->settings()));
-    return m_log.stop(m_logDir);
+    return m_log.stop();
 }
 
 void Tserial::LogLine(const QString& text)
