@@ -54,7 +54,7 @@ QString SerialLogger::EscapeForLog(const QString& text)
 
 QString SerialLogger::BufferForLog(const QString& buffer, qsizetype chunkSize)
 {
-    const qsizetype shown = qMax<qsizetype>(0, chunkSize) + BufferContext;
+    const qsizetype shown = qMin<qsizetype>(qMax<qsizetype>(0, chunkSize) + BufferContext, BufferShownMax);
     if (buffer.size() <= shown)
         return buffer;
     return QLatin1Char('<') + QString::number(buffer.size() - shown) + QStringLiteral(" skipped>")

@@ -7,8 +7,8 @@
 // buffer that goes to the file when it fills and at least once a second, and stopping it
 // adds the ", Bye." line and closes the file. A crash therefore loses at most the last
 // second, and a flood of received text costs disk, not memory. The lines of one received
-// chunk are bounded by the chunk's size: the receive buffer ("!csomag") is shown in full
-// only up to the chunk plus BufferContext characters.
+// chunk hold the chunk ("!RX") and no more than a little of the receive buffer ("!csomag",
+// see BufferForLog), so the log grows with the text received, not with its square.
 
 #include <QDateTime>
 #include <QFile>
@@ -28,8 +28,10 @@ public:
     static constexpr int BufferBytes = 64 * 1024;
     // Longest time a line waits in the buffer (ms).
     static constexpr int FlushMs = 1000;
-    // Characters of the receive buffer shown beyond the chunk that was just added.
+    // Characters of the receive buffer shown beyond the chunk that was just added, and
+    // the most shown in all.
     static constexpr int BufferContext = 64;
+    static constexpr int BufferShownMax = 256;
 
     SerialLogger();
     ~SerialLogger();
@@ -68,7 +70,8 @@ public:
     // Characters from 32 up stay; LF is <lf>, CR is <cr>, other control characters <XX>.
     static QString EscapeForLog(const QString& text);
     // The receive buffer as its "!csomag" line shows it: whole when it is at most
-    // chunkSize + BufferContext characters, else "<N skipped>" and its last that many.
+    // chunkSize + BufferContext characters (BufferShownMax at most), else "<N skipped>"
+    // and its last that many.
     static QString BufferForLog(const QString& buffer, qsizetype chunkSize);
     // Date and time in the program's default format ("yy-mm-dd hh:mm:ss").
     static QString DateTimeText(const QDateTime& t);

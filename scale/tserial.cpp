@@ -31,7 +31,7 @@ Tserial::Tserial(const LinkTimings& timings, std::unique_ptr<SerialPort> port, Q
     m_logDir = EnvironmentTempDirectory();
     m_lastChunk.start();
     m_repollTimer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Tserial::Tick);
+    connect(&m_timer, &QTimer::timeout, this, &Tserial::onTimer);
     connect(&m_repollTimer, &QTimer::timeout, this, &Tserial::Tick);
     connect(m_port.get(), &SerialPort::readyRead, this, &Tserial::onReadyRead);
     connect(m_port.get(), &SerialPort::modemStatusChanged, this, &Tserial::lineStatusChanged);
@@ -131,7 +131,8 @@ bool Tserial::OpenLink()
             m_splitter.restartMidStream();
             m_lastChunk.restart();
             // The watchdog: a whole number of seconds, at least one.
-            m_timer.setInterval(qMax(1, m_config.errCon) * 1000);
+            m_watchdogMs = qMax(1, m_config.errCon) * 1000;
+            m_timer.setInterval(m_watchdogMs);
             m_tickBusy = false;
             m_timer.start();
         } else {
@@ -232,8 +233,6 @@ bool Tserial::DecodeFrame(const QString& frame)
     m_missedPolls = 0;
     m_weight = r->weight;
     m_stable = r->stable;
-    if (m_config.streaming && m_timer.isActive())
-        m_timer.start(); // the watchdog's full period runs again from now
     m_sinceFrame.start();
     return true;
 }
@@ -276,6 +275,23 @@ void Tserial::onReadyRead()
             m_repollTimer.start(qMax(0, m_timings.repollDelayMs)); // then one tick at once
     }
     emit frameDecoded(wasMeasuring);
+}
+
+void Tserial::onTimer()
+{
+    if (m_config.streaming && m_watchdogMs > 0) {
+        // The watchdog's full period runs from the last frame. Frames do not restart the
+        // timer (that would cost a timer registration for every frame): when it fires
+        // after a frame came, it only waits for the rest of the period.
+        const qint64 quiet = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : m_watchdogMs;
+        if (quiet < m_watchdogMs) {
+            m_timer.start(int(m_watchdogMs - quiet));
+            return;
+        }
+        if (m_timer.interval() != m_watchdogMs)
+            m_timer.start(m_watchdogMs);
+    }
+    Tick();
 }
 
 void Tserial::Tick()

@@ -132,6 +132,7 @@ signals:
 
 private:
     void onReadyRead();
+    void onTimer();
     bool DecodeFrame(const QString& frame);
     void FlushPacket(const QString& packet);
     void endMeasurementOnStable();
@@ -148,6 +149,7 @@ private:
     MessageFn m_message;
 
     QTimer m_timer;       // poll / watchdog / counting tick
+    int m_watchdogMs = 0; // streaming: the watchdog's period
     QTimer m_repollTimer; // the pause before a re-poll while measuring
     MeasureSession* m_session = nullptr;
 

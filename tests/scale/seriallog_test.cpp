@@ -193,6 +193,8 @@ TEST(SerialLogFile, FloodWithoutTerminatorKeepsChunkLinesShort)
     constexpr int kChunks = 150; // 3000 characters, below the splitter's limit
     for (int i = 0; i < kChunks; ++i)
         line.port->receive(chunk);
+    const QByteArray big(900, 'b'); // and one large chunk
+    line.port->receive(big);
     line.link->CloseLink();
 
     const QByteArray log = testutil::readBytes(line.link->logFilePath());
@@ -200,13 +202,18 @@ TEST(SerialLogFile, FloodWithoutTerminatorKeepsChunkLinesShort)
     for (const QString& l : SplitLines(FromCp1250(log)))
         if (l.startsWith(QLatin1String("!csomag(")))
             shown << l.mid(l.indexOf(QLatin1String(")=")) + 2);
-    ASSERT_EQ(shown.size(), kChunks);
-    const QString buffer = QString::fromLatin1(chunk.repeated(kChunks));
+    ASSERT_EQ(shown.size(), kChunks + 1);
+    QString buffer = QString::fromLatin1(chunk.repeated(kChunks));
     const int context = chunk.size() + SerialLogger::BufferContext;
     EXPECT_EQ(shown.first(), QString::fromLatin1(chunk));
-    EXPECT_EQ(shown.last(), QStringLiteral("<%1 skipped>").arg(buffer.size() - context) + buffer.right(context));
-    for (const QString& s : shown)
+    EXPECT_EQ(shown.at(kChunks - 1), QStringLiteral("<%1 skipped>").arg(buffer.size() - context) + buffer.right(context));
+    for (const QString& s : shown.mid(0, kChunks))
         EXPECT_LE(s.size(), context + 16);
-    // Three short lines a chunk; the whole buffer on every line would be 150 times as much.
-    EXPECT_LT(log.size(), kChunks * (chunk.size() + 250));
+    // A large chunk shows the end of the buffer only: the chunk itself is on its "!RX" line.
+    buffer += QString::fromLatin1(big);
+    EXPECT_EQ(shown.last(), QStringLiteral("<%1 skipped>").arg(buffer.size() - SerialLogger::BufferShownMax)
+                                + buffer.right(SerialLogger::BufferShownMax));
+    // Three short lines a chunk besides the chunk itself; the whole buffer on every line
+    // would be 75 times as much.
+    EXPECT_LT(log.size(), 2 * (kChunks * chunk.size() + big.size()) + kChunks * 250);
 }
