@@ -177,33 +177,33 @@ void TDataFile::reopen()
             QStringLiteral("Cannot open %1: %2").arg(m_path, m_file.errorString()).toStdString());
 }
 
-bool TDataFile::headerAt(qint64 pos, qint64 size, Located& entry)
+void TDataFile::headerAt(qint64 pos, qint64 size, Located& entry)
 {
+    // Every write replaces the whole file, so a header or data cut short is no torn write
+    // of this program: like a bad marker or a length that runs past the end, it means the
+    // file is not what it claims to be.
     if (pos + HeaderSize > size || !m_file.seek(pos))
-        return false;
+        throwInvalidFormat();
     QByteArray header = m_file.read(HeaderSize);
     if (header.size() < HeaderSize)
-        return false;
+        throwInvalidFormat();
     Scramble(header, m_key);
     if (qFromLittleEndian<qint32>(header.constData()) != Marker)
         throwInvalidFormat();
     const qint32 length = qFromLittleEndian<qint32>(header.constData() + kLengthOffset);
-    if (length < 0)
+    if (length < 0 || pos + HeaderSize + length > size)
         throwInvalidFormat();
-    // Data cut short by a torn write counts like a truncated header: the end of the file.
-    if (pos + HeaderSize + length > size)
-        return false;
     entry.pos = pos;
     entry.length = length;
     entry.section = nameField(header, kSectionOffset);
     entry.name = nameField(header, kNameOffset);
-    return true;
 }
 
 bool TDataFile::locate(const QString& section, const QString& name, Located& entry)
 {
     const qint64 size = m_file.size();
-    for (qint64 pos = 0; headerAt(pos, size, entry); pos += HeaderSize + entry.length) {
+    for (qint64 pos = 0; pos < size; pos += HeaderSize + entry.length) {
+        headerAt(pos, size, entry);
         if (isWanted(entry.section, entry.name, section, name))
             return m_file.seek(pos + HeaderSize);
     }
@@ -264,8 +264,10 @@ QList<DataFileEntryInfo> TDataFile::ReadIndex()
     const qint64 size = m_file.size();
     QList<DataFileEntryInfo> list;
     Located e;
-    for (qint64 pos = 0; headerAt(pos, size, e); pos += HeaderSize + e.length)
+    for (qint64 pos = 0; pos < size; pos += HeaderSize + e.length) {
+        headerAt(pos, size, e);
         list.append({e.section, e.name, e.length});
+    }
     return list;
 }
 
@@ -283,33 +285,41 @@ void TDataFile::rewrite(const QByteArray& content)
     ReplaceFileContent(m_path, content);
 }
 
+QByteArray TDataFile::contentWithout(const QString& section, const QString& name, bool* found)
+{
+    const OpenForOperation open(*this);
+    const qint64 size = m_file.size();
+    // Every header is checked before anything is written, so that a faulty file is
+    // refused as a whole instead of being cut down to what precedes the fault.
+    qint64 from = -1;
+    qint64 length = 0;
+    Located e;
+    for (qint64 pos = 0; pos < size; pos += HeaderSize + e.length) {
+        headerAt(pos, size, e);
+        if (from < 0 && isWanted(e.section, e.name, section, name)) {
+            from = pos;
+            length = HeaderSize + e.length;
+        }
+    }
+    m_file.seek(0);
+    QByteArray content = m_file.read(size);
+    if (content.size() != size)
+        throw DataFileError(
+            QStringLiteral("Cannot read %1: %2").arg(m_path, m_file.errorString()).toStdString());
+    if (found)
+        *found = from >= 0;
+    if (from >= 0)
+        content.remove(from, length);
+    return content;
+}
+
 qint64 TDataFile::WriteEntry(const QString& section, const QString& name, const QByteArray& bytes)
 {
     checkWritable();
     // Checks the names before anything else is done.
     const QByteArray added = EncodeEntry(section, name, bytes, m_key);
-
-    const OpenForOperation open(*this);
-    const qint64 size = m_file.size();
-    QByteArray content;
-    bool replaced = false;
-    Located e;
-    qint64 pos = 0;
-    for (; headerAt(pos, size, e); pos += HeaderSize + e.length) {
-        if (!replaced && isWanted(e.section, e.name, section, name)) {
-            replaced = true;
-            continue;
-        }
-        m_file.seek(pos);
-        const QByteArray stored = m_file.read(HeaderSize + e.length);
-        if (stored.size() != HeaderSize + e.length)
-            throw DataFileError(
-                QStringLiteral("Cannot read %1: %2").arg(m_path, m_file.errorString()).toStdString());
-        content += stored;
-    }
-    // A truncated tail left by a torn write is dropped with the rewrite.
-    content += added;
-    rewrite(content);
+    const DataFileLock lock(m_path);
+    rewrite(contentWithout(section, name) + added);
     return bytes.size();
 }
 
@@ -326,27 +336,35 @@ qint64 TDataFile::WriteInteger(const QString& section, const QString& name, qint
 void TDataFile::DeleteEntry(const QString& section, const QString& name)
 {
     checkWritable();
-    const OpenForOperation open(*this);
-    const qint64 size = m_file.size();
-    Located e;
-    for (qint64 pos = 0; headerAt(pos, size, e); pos += HeaderSize + e.length) {
-        if (!isWanted(e.section, e.name, section, name))
-            continue;
-        // Everything before and after the entry, up to the last complete entry.
-        qint64 end = pos + HeaderSize + e.length;
-        Located next;
-        while (headerAt(end, size, next))
-            end += HeaderSize + next.length;
-        m_file.seek(0);
-        QByteArray content = m_file.read(pos);
-        m_file.seek(pos + HeaderSize + e.length);
-        content += m_file.read(end - (pos + HeaderSize + e.length));
-        if (content.size() != end - HeaderSize - e.length)
-            throw DataFileError(
-                QStringLiteral("Cannot read %1: %2").arg(m_path, m_file.errorString()).toStdString());
+    const DataFileLock lock(m_path);
+    bool found = false;
+    const QByteArray content = contentWithout(section, name, &found);
+    if (found)
         rewrite(content);
+}
+
+// ---------------------------------------------------------------------------------------
+
+DataFileLock::DataFileLock(const QString& path) : m_lock(LockPath(path))
+{
+    m_lock.setStaleLockTime(kStaleLockMs);
+    if (m_lock.tryLock(kWaitMs))
         return;
+    switch (m_lock.error()) {
+    case QLockFile::LockFailedError:
+        throw DataFileError(QStringLiteral("%1 is being changed by another program; try again later.")
+                                .arg(path)
+                                .toStdString());
+    default:
+        throw DataFileError(QStringLiteral("Cannot lock %1: the lock file %2 cannot be made.")
+                                .arg(path, LockPath(path))
+                                .toStdString());
     }
+}
+
+QString DataFileLock::LockPath(const QString& path)
+{
+    return path + QStringLiteral(".lock");
 }
 
 } // namespace zorb

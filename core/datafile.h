@@ -12,13 +12,20 @@
 //
 // Changing the file never moves bytes inside it: a replace or delete writes the complete
 // new file beside the old one and renames it over the old one, so a crash or power cut
-// leaves either the old or the new file, never a half-shifted one. Reading stops quietly at
-// a truncated last entry (header or data), which is what a torn write by another program
-// leaves behind.
+// leaves either the old or the new file, never a half-shifted one. A change reads, alters
+// and replaces the file holding the lock file "<file>.lock" (DataFileLock), so that two
+// processes changing the same file at once do not lose each other's entries.
+//
+// Any inconsistency is "Invalid file format.": a marker other than 274, a negative length,
+// a header or data running past the end of the file (a torn write of an old writer, a
+// corrupted length field, a file shorter than one header). A change checks every header
+// first and then writes nothing; a lookup fails when it passes the fault before it finds
+// its entry; a listing fails always.
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -109,8 +116,12 @@ private:
     void reopen();
     // Finds the entry in the open file; the file position is then at its data.
     bool locate(const QString& section, const QString& name, Located& entry);
-    // Reads the header at pos of the open file. False at a truncated header or data.
-    bool headerAt(qint64 pos, qint64 size, Located& entry);
+    // Reads the header at pos of the open file of size bytes; throws "Invalid file format."
+    // unless the header and the data it announces lie whole within the file.
+    void headerAt(qint64 pos, qint64 size, Located& entry);
+    // The whole file without the first entry that (section, name) finds, after checking
+    // every header; found tells whether there was one. Call it holding the lock.
+    QByteArray contentWithout(const QString& section, const QString& name, bool* found = nullptr);
     void checkWritable() const;
     void rewrite(const QByteArray& content);
 
@@ -118,6 +129,27 @@ private:
     QByteArray m_key;
     QFile m_file;
     bool m_readOnly = false;
+};
+
+// The lock of one keyed data file for a read-modify-write: the lock file "<file>.lock"
+// beside it, held for the life of the object. Waits up to kWaitMs for another holder, then
+// throws DataFileError. A lock file left by a process that no longer runs (killed, crashed)
+// is taken over at once; one older than kStaleLockMs counts as abandoned in any case (a
+// holder on another machine of a shared folder).
+class DataFileLock
+{
+public:
+    static constexpr int kWaitMs = 10000;
+    static constexpr int kStaleLockMs = 30000;
+
+    explicit DataFileLock(const QString& path);
+    DataFileLock(const DataFileLock&) = delete;
+    DataFileLock& operator=(const DataFileLock&) = delete;
+
+    static QString LockPath(const QString& path);
+
+private:
+    QLockFile m_lock;
 };
 
 } // namespace zorb

@@ -12,7 +12,8 @@ class CardinalDecoder : public FrameDecoder
 public:
     explicit CardinalDecoder(bool second) : m_second(second) {}
 
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
         const QString weightText = m_second ? FrameChars(frame, 2, 7) : FrameChars(frame, 1, 7);
         const QString status = (m_second ? FrameChars(frame, 9, 2) : FrameChars(frame, 14, 2)).toUpper();

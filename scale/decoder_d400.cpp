@@ -8,8 +8,8 @@ namespace {
 // weights in a row count as stable.
 class D400Decoder : public FrameDecoder
 {
-public:
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
         const std::optional<int> w = WeightFromText(FrameChars(frame, 2, 9));
         if (!w)

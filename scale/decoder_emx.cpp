@@ -1,7 +1,5 @@
 #include "scale/framedecoder.h"
 
-#include "common/text.h"
-
 namespace zorb {
 
 namespace {
@@ -10,10 +8,10 @@ namespace {
 // anywhere in it.
 class EmxDecoder : public FrameDecoder
 {
-public:
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
-        const QString field = GetField(2, QLatin1Char('='), frame);
+        const QStringView field = FrameField(frame, QLatin1Char('='), 2);
         const std::optional<int> w = WeightFromText(field);
         if (!w)
             return std::nullopt;

@@ -7,8 +7,8 @@ namespace {
 // EV2001: character 2 is the status ('0' = stable), characters 3 to 7 the weight.
 class Ev2001Decoder : public FrameDecoder
 {
-public:
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
         const std::optional<int> w = WeightFromText(FrameChars(frame, 3, 5));
         if (!w)

@@ -7,8 +7,8 @@ namespace {
 // IQM: an answer only shows the indicator is alive; the weight and stability stay.
 class IqmDecoder : public FrameDecoder
 {
-public:
-    std::optional<WeightReading> decode(const QString&, const WeightReading& current) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString&, const WeightReading& current) override
     {
         return current;
     }

@@ -11,7 +11,8 @@ class MaskDecoder : public FrameDecoder
 public:
     MaskDecoder(int start, int length) : m_start(start), m_length(length) {}
 
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
         const std::optional<int> w = WeightFromText(FrameChars(frame, m_start, m_length));
         if (!w)

@@ -1,19 +1,18 @@
 #include "scale/framedecoder.h"
 
-#include "common/text.h"
-
 namespace zorb {
 
 namespace {
 
 // RINSTRUM and RINSTRUM2: "status:weight G" - the weight is field 2 at ':', stable when
-// that field ends in 'G' (gross, settled); 'M' (motion) or a space is not stable.
+// that field ends in 'G' (gross, settled); 'M' (motion) or a space is not stable. A frame
+// without a second field reads as 0 kg, not stable.
 class RinstrumDecoder : public FrameDecoder
 {
-public:
-    std::optional<WeightReading> decode(const QString& frame, const WeightReading&) override
+protected:
+    std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading&) override
     {
-        const QString field = GetField(2, QLatin1Char(':'), frame);
+        const QStringView field = FrameField(frame, QLatin1Char(':'), 2);
         if (field.isEmpty())
             return WeightReading{0, false};
         const std::optional<int> w = WeightFromText(field);

@@ -30,14 +30,16 @@ void FrameSplitter::restartMidStream()
     m_skipToTerminator = !m_terminator.isEmpty();
 }
 
-FrameSplitter::Step FrameSplitter::append(const QString& chunk)
+FrameSplitter::Step FrameSplitter::append(const QString& chunk, bool withLogText)
 {
     Step step;
     m_buffer += chunk;
 
-    step.buffer = m_buffer;
-    if (!m_terminator.isEmpty())
-        step.terminatorPos = static_cast<int>(m_buffer.indexOf(m_terminator) + 1);
+    if (withLogText) {
+        step.buffer = m_buffer;
+        if (!m_terminator.isEmpty())
+            step.terminatorPos = static_cast<int>(m_buffer.indexOf(m_terminator) + 1);
+    }
 
     // The text up to the next terminator is the rest of a frame whose beginning was thrown
     // away: drop it with its terminator.

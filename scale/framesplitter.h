@@ -29,6 +29,8 @@ public:
 
     struct Step
     {
+        // For the serial log, filled only when asked for (building them costs a copy of the
+        // buffer for every chunk):
         QString buffer;               // the buffer right after the chunk was appended
         int terminatorPos = 0;        // 1-based position of the first terminator in buffer, 0: none
         std::optional<QString> frame; // the newest complete frame, when there is one
@@ -36,8 +38,8 @@ public:
         QString dropped;              // text thrown away because the buffer overflowed
     };
 
-    // Appends a chunk and cuts what can be cut.
-    Step append(const QString& chunk);
+    // Appends a chunk and cuts what can be cut; withLogText fills buffer and terminatorPos.
+    Step append(const QString& chunk, bool withLogText = true);
     // A packet gap: hands back the whole buffer and empties it.
     QString flush();
     // The line was just opened while the indicator may be in the middle of a frame:

@@ -3,14 +3,21 @@
 #include "common/codepage.h"
 #include "common/dirs.h"
 #include "common/text.h"
+#include "common/wallclock.h"
 
 #include <QSysInfo>
 
 namespace zorb {
 
-SerialLogger::SerialLogger()
-    : m_clock([] { return QDateTime::currentDateTime(); })
+SerialLogger::SerialLogger() : m_clock(&LocalNow)
 {
+    m_flushTimer.setInterval(FlushMs);
+    QObject::connect(&m_flushTimer, &QTimer::timeout, &m_flushTimer, [this] { flush(); });
+}
+
+SerialLogger::~SerialLogger()
+{
+    stop();
 }
 
 QString SerialLogger::DateTimeText(const QDateTime& t)
@@ -45,6 +52,15 @@ QString SerialLogger::EscapeForLog(const QString& text)
     return out;
 }
 
+QString SerialLogger::BufferForLog(const QString& buffer, qsizetype chunkSize)
+{
+    const qsizetype shown = qMin<qsizetype>(qMax<qsizetype>(0, chunkSize) + BufferContext, BufferShownMax);
+    if (buffer.size() <= shown)
+        return buffer;
+    return QLatin1Char('<') + QString::number(buffer.size() - shown) + QStringLiteral(" skipped>")
+           + buffer.right(shown);
+}
+
 QString SerialLogger::logTimeText(bool transmission, const QDateTime& t)
 {
     const QTime tm = t.time();
@@ -67,43 +83,65 @@ QString SerialLogger::logTimeText(bool transmission, const QDateTime& t)
 
 void SerialLogger::logLine(const QString& text)
 {
-    if (m_on)
-        m_lines << text;
+    if (!m_on)
+        return;
+    m_pending += ToCp1250(text);
+    m_pending += "\r\n";
+    ++m_lineCount;
+    if (m_pending.size() >= BufferBytes)
+        flush();
 }
 
 void SerialLogger::logTimed(const QString& name, bool transmission, const QString& text)
 {
     if (!m_on)
         return;
-    m_lines << name + QLatin1Char('(') + logTimeText(transmission, now()) + QStringLiteral(")=") + text;
+    logLine(name + QLatin1Char('(') + logTimeText(transmission, now()) + QStringLiteral(")=") + text);
+}
+
+void SerialLogger::flush()
+{
+    if (m_pending.isEmpty() || !m_file.isOpen())
+        return;
+    // Handed to the system at once: what a crash of the program leaves is in the file.
+    if (m_file.write(m_pending) != m_pending.size() || !m_file.flush())
+        m_failed = true;
+    m_pending.clear();
 }
 
 bool SerialLogger::start(const QString& directory, const QString& portName, const QString& settingsText)
 {
-    bool ok = true;
-    if (m_on)
-        ok = stop(directory);
-    m_lines.clear();
-    const QDateTime t = now();
-    m_lines << DateTimeText(t);
-    m_lines << QStringLiteral("OS: ") + (m_osText.isEmpty() ? DefaultOsText() : m_osText);
-    m_lines << QStringLiteral("CP(") + logTimeText(true, t) + QStringLiteral(")=") + portName
-                   + QLatin1Char(',') + settingsText;
-    m_lastTx = now();
+    const bool stopped = stop();
+    m_file.setFileName(JoinPath(directory, FileName()));
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning("serial log: cannot write %s: %s", qUtf8Printable(m_file.fileName()),
+                 qUtf8Printable(m_file.errorString()));
+        return false;
+    }
     m_on = true;
-    return ok;
+    m_failed = false;
+    m_lineCount = 0;
+    const QDateTime t = now();
+    logLine(DateTimeText(t));
+    logLine(QStringLiteral("OS: ") + (m_osText.isEmpty() ? DefaultOsText() : m_osText));
+    logLine(QStringLiteral("CP(") + logTimeText(true, t) + QStringLiteral(")=") + portName + QLatin1Char(',')
+            + settingsText);
+    m_lastTx = now();
+    flush();
+    m_flushTimer.start();
+    return stopped;
 }
 
-bool SerialLogger::stop(const QString& directory)
+bool SerialLogger::stop()
 {
-    bool ok = true;
-    if (m_on) {
-        m_lines << DateTimeText(now()) + QStringLiteral(", Bye.");
-        ok = WriteTextFile1250(JoinPath(directory, FileName()), m_lines);
-        m_lines.clear();
-    }
+    if (!m_on)
+        return true;
+    logLine(DateTimeText(now()) + QStringLiteral(", Bye."));
+    flush();
+    m_flushTimer.stop();
+    m_file.close();
     m_on = false;
-    return ok;
+    return !m_failed && m_file.error() == QFileDevice::NoError;
 }
 
 } // namespace zorb

@@ -4,6 +4,7 @@
 #include "common/inifile.h"
 #include "common/text.h"
 #include "common/textformat.h"
+#include "common/wallclock.h"
 #include "platform/qtserialport.h"
 #include "scale/seriallog.h"
 #include "scale/tserial.h"
@@ -109,7 +110,7 @@ QString SimulatorProtocol::Answer(const SimulatorWeight& w, const QDateTime& now
 TScaleSimulator::TScaleSimulator(std::unique_ptr<SerialPort> port, QObject* parent)
     : QObject(parent), m_port(port ? std::move(port) : std::make_unique<QtSerialPort>())
 {
-    m_now = [] { return QDateTime::currentDateTime(); };
+    m_now = &LocalNow;
     m_ms = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())

@@ -4,8 +4,8 @@
 #include "common/dirs.h"
 #include "common/inifile.h"
 #include "common/text.h"
+#include "common/wallclock.h"
 #include "platform/qtserialport.h"
-
 
 namespace zorb {
 
@@ -31,7 +31,7 @@ Tserial::Tserial(const LinkTimings& timings, std::unique_ptr<SerialPort> port, Q
     m_logDir = EnvironmentTempDirectory();
     m_lastChunk.start();
     m_repollTimer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Tserial::Tick);
+    connect(&m_timer, &QTimer::timeout, this, &Tserial::onTimer);
     connect(&m_repollTimer, &QTimer::timeout, this, &Tserial::Tick);
     connect(m_port.get(), &SerialPort::readyRead, this, &Tserial::onReadyRead);
     connect(m_port.get(), &SerialPort::modemStatusChanged, this, &Tserial::lineStatusChanged);
@@ -42,8 +42,7 @@ Tserial::~Tserial()
 {
     m_timer.stop();
     m_repollTimer.stop();
-    if (m_log.isOn())
-        m_log.stop(m_logDir);
+    m_log.stop();
     if (m_port)
         m_port->close();
 }
@@ -72,6 +71,18 @@ void Tserial::Configure(const LinkConfig& config)
 bool Tserial::isPortOpen() const
 {
     return m_port->isOpen();
+}
+
+QDateTime Tserial::lastFrameTime() const
+{
+    if (!m_sinceFrame.isValid())
+        return {};
+    return LocalNow().addMSecs(-m_sinceFrame.elapsed());
+}
+
+qint64 Tserial::msecsSinceLastFrame() const
+{
+    return m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : -1;
 }
 
 int Tserial::modemStatus() const
@@ -120,7 +131,8 @@ bool Tserial::OpenLink()
             m_splitter.restartMidStream();
             m_lastChunk.restart();
             // The watchdog: a whole number of seconds, at least one.
-            m_timer.setInterval(qMax(1, m_config.errCon) * 1000);
+            m_watchdogMs = qMax(1, m_config.errCon) * 1000;
+            m_timer.setInterval(m_watchdogMs);
             m_tickBusy = false;
             m_timer.start();
         } else {
@@ -162,7 +174,8 @@ void Tserial::SetLine(bool value, bool invert, const QString& lineName, const QS
 void Tserial::SendText(const QString& text)
 {
     m_port->write(ToCp1250(text));
-    m_log.logTimed(QStringLiteral("TX"), true, SerialLogger::EscapeForLog(text));
+    if (m_log.isOn())
+        m_log.logTimed(QStringLiteral("TX"), true, SerialLogger::EscapeForLog(text));
 }
 
 QString Tserial::WeightText(bool valid, int weight)
@@ -220,9 +233,7 @@ bool Tserial::DecodeFrame(const QString& frame)
     m_missedPolls = 0;
     m_weight = r->weight;
     m_stable = r->stable;
-    if (m_config.streaming && m_timer.isActive())
-        m_timer.start(); // the watchdog's full period runs again from now
-    m_lastFrameTime = QDateTime::currentDateTime();
+    m_sinceFrame.start();
     return true;
 }
 
@@ -232,15 +243,20 @@ void Tserial::onReadyRead()
     if (bytes.isEmpty())
         return;
     const QString chunk = FromCp1250(bytes);
-    m_log.logTimed(QStringLiteral("!RX"), false, chunk);
+    // The log's texts are built only while it runs: this runs for every chunk of the line.
+    const bool logging = m_log.isOn();
+    if (logging)
+        m_log.logTimed(QStringLiteral("!RX"), false, chunk);
 
     if (m_lastChunk.elapsed() > m_timings.packetGapMs)
         FlushPacket(m_splitter.flush()); // the earlier text was a packet of its own
     m_lastChunk.restart();
 
-    const FrameSplitter::Step step = m_splitter.append(chunk);
-    m_log.logTimed(QStringLiteral("!csomag"), false, step.buffer);
-    m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
+    const FrameSplitter::Step step = m_splitter.append(chunk, logging);
+    if (logging) {
+        m_log.logTimed(QStringLiteral("!csomag"), false, SerialLogger::BufferForLog(step.buffer, chunk.size()));
+        m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
+    }
     if (!step.dropped.isEmpty())
         FlushPacket(step.dropped);
     if (!step.frame)
@@ -259,6 +275,23 @@ void Tserial::onReadyRead()
             m_repollTimer.start(qMax(0, m_timings.repollDelayMs)); // then one tick at once
     }
     emit frameDecoded(wasMeasuring);
+}
+
+void Tserial::onTimer()
+{
+    if (m_config.streaming && m_watchdogMs > 0) {
+        // The watchdog's full period runs from the last frame. Frames do not restart the
+        // timer (that would cost a timer registration for every frame): when it fires
+        // after a frame came, it only waits for the rest of the period.
+        const qint64 quiet = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : m_watchdogMs;
+        if (quiet < m_watchdogMs) {
+            m_timer.start(int(m_watchdogMs - quiet));
+            return;
+        }
+        if (m_timer.interval() != m_watchdogMs)
+            m_timer.start(m_watchdogMs);
+    }
+    Tick();
 }
 
 void Tserial::Tick()
@@ -300,7 +333,7 @@ bool Tserial::SerialLog(int mode)
     const bool start = mode == 1 || (mode == 2 && !m_log.isOn());
     if (start)
         return m_log.start(m_logDir, m_port->portName(), PortSettingsText(m_port->settings()));
-    return m_log.stop(m_logDir);
+    return m_log.stop();
 }
 
 void Tserial::LogLine(const QString& text)

@@ -20,8 +20,6 @@
 #include <functional>
 #include <memory>
 
-
-
 namespace zorb {
 
 class IniFile;
@@ -78,7 +76,11 @@ public:
     bool valid() const { return m_valid; }
     bool stable() const { return m_stable; }
     int missedPolls() const { return m_missedPolls; }
-    QDateTime lastFrameTime() const { return m_lastFrameTime; }
+    // Date and time of the last decoded frame (invalid before the first); worked out when
+    // asked, from the monotonic time since that frame.
+    QDateTime lastFrameTime() const;
+    // Milliseconds since the last decoded frame; -1 before the first.
+    qint64 msecsSinceLastFrame() const;
     int modemStatus() const;
     bool hasModemStatus() const { return m_port->hasModemStatus(); }
     SerialPort& port() { return *m_port; }
@@ -103,8 +105,8 @@ public:
     void BeginMeasuring(MeasureSession* session);
     void EndMeasuring();
 
-    // Serial log: 1 starts, 0 stops and saves, 2 toggles. Returns false when the file
-    // could not be written.
+    // Serial log: 1 starts, 0 stops, 2 toggles. Returns false when the file could not be
+    // written.
     bool SerialLog(int mode);
     void LogLine(const QString& text);
     SerialLogger& logger() { return m_log; }
@@ -130,6 +132,7 @@ signals:
 
 private:
     void onReadyRead();
+    void onTimer();
     bool DecodeFrame(const QString& frame);
     void FlushPacket(const QString& packet);
     void endMeasurementOnStable();
@@ -146,6 +149,7 @@ private:
     MessageFn m_message;
 
     QTimer m_timer;       // poll / watchdog / counting tick
+    int m_watchdogMs = 0; // streaming: the watchdog's period
     QTimer m_repollTimer; // the pause before a re-poll while measuring
     MeasureSession* m_session = nullptr;
 
@@ -153,7 +157,7 @@ private:
     bool m_valid = false;
     bool m_stable = false;
     int m_missedPolls = 0;
-    QDateTime m_lastFrameTime;
+    QElapsedTimer m_sinceFrame; // the frames are timed on the monotonic clock
     QElapsedTimer m_lastChunk;
     bool m_tickBusy = false;
     bool m_measuring = false;

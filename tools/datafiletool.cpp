@@ -282,7 +282,11 @@ int cmdBuild(const QStringList& args)
         fail(QString::fromStdString(e.what()));
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
-    TDataFile::ReplaceFileContent(target, bytes);
+    {
+        // A set or delete running on the same file must not put its older copy back.
+        const DataFileLock lock(target);
+        TDataFile::ReplaceFileContent(target, bytes);
+    }
     if (p.options.contains(QStringLiteral("--depfile"))) {
         QString dep = depfilePath(target) + QLatin1Char(':');
         for (const QString& u : used)
@@ -475,7 +479,9 @@ QString DataFileToolUsage()
         "descriptions and code page 1250 in the file (the Romanian letters with comma\n"
         "below are stored as their cedilla forms). After \"--\" every argument counts as\n"
         "a file, section or name even when it begins with \"-\". A failed command changes\n"
-        "nothing.\n"
+        "nothing; a damaged FILE is refused as a whole (\"Invalid file format.\").\n"
+        "set, delete and build hold the lock file FILE.lock while they change FILE, so\n"
+        "programs changing the same file at once wait for each other (up to 10 s).\n"
         "Exit status: 0 done, 1 failed (message on standard error), 2 wrong usage.\n"
         "\n"
         "Description (UTF-8 text, one item a line; entries are stored in this order):\n"

@@ -1,5 +1,7 @@
 #include "tools/scalemonitor.h"
 
+#include "common/wallclock.h"
+
 #include <QFileInfo>
 
 namespace zorb {
@@ -29,17 +31,19 @@ bool MonitorIni(const CommandLineOptions& options, IniFile& ini, QString& sectio
 
 QString MonitorFrameLine(const QDateTime& t, int weight, bool valid, bool stable)
 {
-    return QStringLiteral("%1 weight=%2 valid=%3 stable=%4")
-        .arg(t.toString(QStringLiteral("hh:mm:ss.zzz")))
-        .arg(weight)
-        .arg(valid ? 1 : 0)
-        .arg(stable ? 1 : 0);
+    // Built piece by piece: one line for every frame.
+    QString line = TimeOfDayText(t);
+    line += QLatin1String(" weight=");
+    line += QString::number(weight);
+    line += QLatin1String(valid ? " valid=1" : " valid=0");
+    line += QLatin1String(stable ? " stable=1" : " stable=0");
+    return line;
 }
 
 QString MonitorLinesLine(const QDateTime& t, int status)
 {
     return QStringLiteral("%1 lines CTS=%2 DSR=%3 RLSD=%4")
-        .arg(t.toString(QStringLiteral("hh:mm:ss.zzz")))
+        .arg(TimeOfDayText(t))
         .arg(status & ModemCts ? 1 : 0)
         .arg(status & ModemDsr ? 1 : 0)
         .arg(status & ModemRlsd ? 1 : 0);
@@ -53,7 +57,7 @@ ScaleMonitor::ScaleMonitor(Tserial& link, Output out, QObject* parent)
     connect(&m_link, &Tserial::frameDecoded, this, &ScaleMonitor::onFrame);
     connect(&m_link, &Tserial::ticked, this, &ScaleMonitor::onTick);
     connect(&m_link, &Tserial::lineStatusChanged, this,
-            [this](int status) { m_out(MonitorLinesLine(QDateTime::currentDateTime(), status)); });
+            [this](int status) { m_out(MonitorLinesLine(LocalNow(), status)); });
 }
 
 void ScaleMonitor::setLimits(int maxFrames, double maxSeconds)
@@ -71,9 +75,9 @@ bool ScaleMonitor::start()
     if (m_maxSeconds > 0)
         m_deadline.start(static_cast<int>(m_maxSeconds * 1000.0));
     if (ok && m_link.hasModemStatus())
-        m_out(MonitorLinesLine(QDateTime::currentDateTime(), m_link.modemStatus()));
+        m_out(MonitorLinesLine(LocalNow(), m_link.modemStatus()));
     else if (ok && m_link.indicatorType() != IndicatorType::Simulated)
-        m_out(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"))
+        m_out(TimeOfDayText(LocalNow())
               + QStringLiteral(" lines not available on this device"));
     return ok;
 }
@@ -94,7 +98,7 @@ void ScaleMonitor::onFrame()
         return;
     ++m_frames;
     m_lastValid = m_link.valid();
-    m_out(MonitorFrameLine(QDateTime::currentDateTime(), m_link.weight(), m_link.valid(), m_link.stable()));
+    m_out(MonitorFrameLine(LocalNow(), m_link.weight(), m_link.valid(), m_link.stable()));
     if (m_maxFrames > 0 && m_frames >= m_maxFrames)
         stop();
 }
@@ -110,7 +114,7 @@ void ScaleMonitor::onTick()
     }
     // A weight that turned invalid (watchdog, unanswered polls) is worth a line too.
     if (m_lastValid && !m_link.valid())
-        m_out(MonitorFrameLine(QDateTime::currentDateTime(), m_link.weight(), false, m_link.stable()));
+        m_out(MonitorFrameLine(LocalNow(), m_link.weight(), false, m_link.stable()));
     m_lastValid = m_link.valid();
 }
 

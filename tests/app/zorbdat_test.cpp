@@ -258,4 +258,40 @@ TEST_F(ZorbdatTest, BadInputChangesNothing)
     }
 }
 
+// A damaged file is refused by every command and left as it is: a corrupted length field
+// in the middle must not pass for a torn tail that a set would cut off with every entry
+// after it.
+TEST_F(ZorbdatTest, DamagedFileIsRefusedAndKept)
+{
+    const QByteArray whole = testutil::readBytes(file); // hu/error (15 bytes), dev/li, hu/ok
+    ASSERT_EQ(whole.size(), 3 * 80 + 15 + 4 + 3);
+    const QByteArray longLength =
+        TDataFile::EncodeEntry(QStringLiteral("dev"), QStringLiteral("li"), QByteArray(70000, '\0')).left(80);
+    const std::pair<const char*, QByteArray> damaged[] = {
+        {"length of the middle entry corrupted", whole.left(95) + longLength + whole.mid(175)},
+        {"torn tail", whole.left(whole.size() - 2)},
+        {"shorter than one header", whole.left(79)},
+    };
+    for (const auto& [what, content] : damaged) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(testutil::writeBytes(file, content));
+        const QList<QStringList> commands = {
+            {"list", file},
+            {"list", file, "hu"},
+            {"get", file, "hu", "ok"},
+            {"set", file, "hu", "new", "--text", "x"},
+            {"set", file, "dev", "li", "--int", "0"},
+            {"delete", file, "hu", "ok"},
+        };
+        for (const QStringList& args : commands) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            const ToolRun r = zorbdat(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Invalid file format."))) << qPrintable(r.err);
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_EQ(testutil::readBytes(file), content);
+        }
+    }
+}
+
 } // namespace

@@ -156,25 +156,49 @@ TEST_F(DataFileTest, DeletingTheMiddleOfThreeEntries)
     EXPECT_EQ(bytes(), same);
 }
 
-TEST_F(DataFileTest, TruncatedLastEntryIsNotFound)
+// Every write replaces the whole file, so a file whose entries do not fill it exactly was
+// damaged: it is refused as a whole and never written over.
+TEST_F(DataFileTest, InconsistentFileIsInvalidAndNeverWrittenOver)
 {
-    QByteArray whole = TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("a"), QByteArray("A", 2))
-                       + TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("b"), QByteArray(50, 'b'));
-    const qint64 firstSize = 80 + 2;
-    // Cut inside the second header, and inside the second entry's data.
-    for (const qint64 cut : {firstSize + 40, firstSize + 80 + 20}) {
-        SCOPED_TRACE(cut);
-        ASSERT_TRUE(testutil::writeBytes(file(), whole.left(cut)));
-        TDataFile df(file());
-        EXPECT_EQ(df.ReadString(QStringLiteral("s"), QStringLiteral("a")), QStringLiteral("A"));
-        EXPECT_FALSE(df.FindEntry(QStringLiteral("s"), QStringLiteral("b")));
-        EXPECT_EQ(df.ReadIndex().size(), 1);
+    const QByteArray a = TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("a"), QByteArray("A", 2));
+    const QByteArray b = TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("b"), QByteArray(50, 'b'));
+    const QByteArray c = TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("c"), QByteArray("C", 2));
+    // b's header announcing 100000 bytes (a corrupted length field), and a negative length.
+    const QByteArray longHeader =
+        TDataFile::EncodeEntry(QStringLiteral("s"), QStringLiteral("b"), QByteArray(100000, 'b')).left(80);
+    QByteArray negativeHeader = b.left(80);
+    TDataFile::Scramble(negativeHeader, TDataFile::Key());
+    negativeHeader.replace(76, 4, TDataFile::IntegerBytes(-50));
+    TDataFile::Scramble(negativeHeader, TDataFile::Key());
 
-        // The next write keeps the complete entries and drops the torn tail.
-        df.WriteString(QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("C"));
-        EXPECT_EQ(bytes().size(), firstSize + 80 + 2);
-        EXPECT_EQ(df.ReadString(QStringLiteral("s"), QStringLiteral("c")), QStringLiteral("C"));
-        EXPECT_EQ(df.ReadString(QStringLiteral("s"), QStringLiteral("a")), QStringLiteral("A"));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"length in the middle runs past the end", a + longHeader + b.mid(80) + c},
+        {"negative length in the middle", a + negativeHeader + b.mid(80) + c},
+        {"torn tail inside the last header", a + b + c.left(40)},
+        {"torn tail inside the last data", a + b + c.left(81)},
+        {"shorter than one header", a.left(10)},
+    };
+    for (const auto& [what, content] : files) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(testutil::writeBytes(file(), content));
+        TDataFile df(file());
+        auto expectInvalid = [](const auto& operation) {
+            try {
+                operation();
+                ADD_FAILURE() << "no error";
+            } catch (const DataFileError& e) {
+                EXPECT_STREQ(e.what(), "Invalid file format.");
+            }
+        };
+        QStringList names;
+        expectInvalid([&] { df.ReadIndex(); });
+        expectInvalid([&] { df.ReadNames(QStringLiteral("s"), names); });
+        expectInvalid([&] { df.FindEntry(QStringLiteral("s"), QStringLiteral("none")); });
+        expectInvalid([&] { df.ReadString(QStringLiteral("s"), QStringLiteral("c")); });
+        expectInvalid([&] { df.WriteString(QStringLiteral("s"), QStringLiteral("new"), QStringLiteral("x")); });
+        expectInvalid([&] { df.WriteString(QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("x")); });
+        expectInvalid([&] { df.DeleteEntry(QStringLiteral("s"), QStringLiteral("a")); });
+        EXPECT_EQ(bytes(), content);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,7 @@ class LineRig
 public:
     LineRig() : link(Timings, std::make_unique<QtSerialPort>()), far(nullptr)
     {
+        link.setLogDirectory(logDir.path());
         QObject::connect(&link, &Tserial::frameDecoded, [this](bool) {
             decodes << linkfixtures::decodeText(link.weight(), link.stable());
         });
@@ -68,10 +70,10 @@ public:
         return true;
     }
 
-    int chunksHandled() const
+    int chunksHandled()
     {
         int n = 0;
-        for (const QString& l : link.logger().lines())
+        for (const QString& l : linkfixtures::logLines(link))
             if (l.startsWith(QLatin1String("!p(")))
                 ++n;
         return n;
@@ -86,6 +88,7 @@ public:
     }
 
     serialpty::Pair pair;
+    QTemporaryDir logDir;
     Tserial link;
     std::unique_ptr<serialpty::FarEnd> far;
     QStringList decodes;
@@ -322,6 +325,8 @@ TEST(LinkLines, SetLineDrivesDtrRtsAndLogsTheLogicalValue)
         auto port = std::make_unique<FakeSerialPort>();
         FakeSerialPort* fake = port.get();
         Tserial link(Timings, std::move(port));
+        QTemporaryDir logDir;
+        link.setLogDirectory(logDir.path());
         IniFile ini;
         ini.setText(iniText(QStringLiteral("EMX"), QStringLiteral("1"), QStringLiteral("COM2")));
         link.ReadConfig(ini, QStringLiteral("merleg"));
@@ -330,7 +335,7 @@ TEST(LinkLines, SetLineDrivesDtrRtsAndLogsTheLogicalValue)
         const QStringList before = fake->lineHistory(); // DTR and RTS start low
         link.SetLine(c.value, c.invert, QString::fromLatin1(c.line), QStringLiteral("TAVOZHAT"));
         EXPECT_EQ(fake->lineHistory().mid(before.size()).join(QLatin1Char(',')), QString::fromLatin1(c.history)) << c.line;
-        const QString last = link.logger().lines().last();
+        const QString last = linkfixtures::logLines(link).last();
         EXPECT_TRUE(last.startsWith(QLatin1String("TAVOZHAT("))) << qPrintable(last);
         EXPECT_TRUE(last.endsWith(QStringLiteral(",----)") + QString::fromLatin1(c.logged))) << qPrintable(last);
         link.CloseLink();

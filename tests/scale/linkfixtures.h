@@ -2,7 +2,9 @@
 
 // The frame tables of the scale link tests (tests/scale/decodes.tsv, chunks.tsv).
 
+#include "common/codepage.h"
 #include "common/text.h"
+#include "scale/tserial.h"
 #include "support/testutil.h"
 
 #include <QList>
@@ -87,6 +89,13 @@ inline QList<ChunkRow> chunkRows()
         out << r;
     }
     return out;
+}
+
+// The lines of the link's serial log so far, from its file (buffered lines are written first).
+inline QStringList logLines(zorb::Tserial& link)
+{
+    link.logger().flush();
+    return zorb::SplitLines(zorb::FromCp1250(testutil::readBytes(link.logFilePath())));
 }
 
 inline QString decodeText(int weight, bool stable)

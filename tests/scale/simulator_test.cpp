@@ -1,5 +1,7 @@
 #include "scale/simulator.h"
 
+#include "linkfixtures.h"
+
 #include "common/inifile.h"
 #include "platform/serialport.h"
 #include "support/ptypair.h"
@@ -323,8 +325,10 @@ TEST(SimulatorPort, AnotherLinkReadsTheWeightAsEmx)
     indicator.write("AX/B=15350\r\n");
     EXPECT_TRUE(testutil::waitFor([&] { return other.valid() && other.weight() == 15350 && !other.stable(); }, 10000));
 
-    EXPECT_TRUE(link.logger().lines().filter(QRegularExpression("^Mérve: \\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).size() >= 1);
-    EXPECT_TRUE(link.logger().lines().contains("AX/B=15200S\r\n"));
+    // A raw line keeps its CR LF, so the answer spreads over a line and an empty one.
+    const QStringList lines = linkfixtures::logLines(link);
+    EXPECT_TRUE(lines.filter(QRegularExpression("^Mérve: \\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).size() >= 1);
+    EXPECT_TRUE(lines.contains("AX/B=15200S"));
     other.CloseLink();
     link.CloseLink();
 }

@@ -3,6 +3,7 @@
 
 #include "support/ptypair.h"
 
+#include "common/codepage.h"
 #include "common/inifile.h"
 #include "scale/framedecoder.h"
 #include "tools/indicatorsim.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace zorb;
 
@@ -178,4 +182,45 @@ TEST(ServiceTools, ZorbscaleReadsIndicatorsimForEveryType)
         sim.terminate();
         sim.waitForFinished(5000);
     }
+}
+
+// The serial log is written while the monitor runs: killed without any clean-up, it leaves
+// a log that holds the start lines and the frames received so far.
+TEST(ServiceTools, KilledMonitorLeavesItsSerialLog)
+{
+    if (!QFileInfo::exists(tool("zorbscale")) || !QFileInfo::exists(tool("indicatorsim")))
+        GTEST_SKIP() << "zorbscale and indicatorsim are not built";
+    serialpty::Pair pair;
+    ASSERT_TRUE(pair.ready());
+    QTemporaryDir logDir;
+    const QStringList common = {QStringLiteral("-TYPE=EMX"), QStringLiteral("-AUTO=1")};
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(tool("indicatorsim"), common + QStringList{QStringLiteral("-COM=") + pair.a(), QStringLiteral("-SCRIPT=hold 15200"),
+                                                         QStringLiteral("-PERIOD=50"), QStringLiteral("-SECONDS=60")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return sim.readAllStandardOutput().contains("indicatorsim:"); }, 10000));
+
+    QProcess scale;
+    scale.start(tool("zorbscale"), common + QStringList{QStringLiteral("-COM=") + pair.b(), QStringLiteral("-SECONDS=60"),
+                                                        QStringLiteral("-LOG=") + logDir.path()});
+    ASSERT_TRUE(scale.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(testutil::waitFor([&] {
+        out += scale.readAllStandardOutput();
+        return out.count("weight=15200 valid=1 stable=1") >= 5;
+    }, 20000)) << out.toStdString();
+    const QString path = QDir(logDir.path()).filePath(QStringLiteral("zorb-serial.log"));
+    EXPECT_TRUE(testutil::waitFor([&] { return testutil::readBytes(path).count("RX(") >= 5; }, 5000));
+    scale.kill(); // SIGKILL: no clean-up of any kind
+    ASSERT_TRUE(scale.waitForFinished(10000));
+    sim.terminate();
+    sim.waitForFinished(5000);
+
+    const QStringList lines = SplitLines(FromCp1250(testutil::readBytes(path)));
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_TRUE(lines.at(1).startsWith(QLatin1String("OS: ")));
+    EXPECT_TRUE(lines.at(2).startsWith(QLatin1String("CP(")));
+    EXPECT_GE(lines.filter(QRegularExpression(QStringLiteral("^RX\\(.*\\)=AX/B=15200S<cr><lf>$"))).size(), 5);
+    EXPECT_FALSE(lines.last().endsWith(QLatin1String(", Bye."))); // it never stopped
 }
