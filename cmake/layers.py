@@ -26,6 +26,7 @@ RANKS = {
     "weighing": 8,
     "ticketpages": 8,
     "backup": 8,
+    "reportwin": 8,
     "app": 9,
 }
 NO_WIDGETS = {"common", "platform", "core", "scale", "tickets", "tools"}
