@@ -4,10 +4,14 @@
 
 #include "reportwin/previewwindow.h"
 
+#include "core/language.h"
 #include "reports/reportproject.h"
+#include "ui/translate.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -190,10 +194,34 @@ TEST(PreviewWindow, EditRules)
     EXPECT_NEAR(w.zoom(), 150, 1e-9);
 }
 
+// The texts of one language as the schema's message script inserts them.
+void LoadTexts(LanguageStore& store, const QString& code)
+{
+    QFile f(QStringLiteral(ZORB_TEST_FIXTURES "/../core/sql/zorb-lang-messages.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QRegularExpression line(QStringLiteral("INTO TLANG%1 \\(KOD, NEV\\) VALUES \\('([^']*)', '((?:[^']|'')*)'\\)").arg(code));
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const auto m = line.match(l);
+        if (m.hasMatch())
+            store.set(m.captured(1), m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'")));
+    }
+}
+
 // The shipped ticket design in the window; with ZORB_SCREENSHOT_DIR set the window is
-// saved there as frvpv.png to be looked at.
+// saved there as frvpv-<language>.png (ZORB_SCREENSHOT_LANG, HU by default) to be looked at.
 TEST(PreviewWindow, ShowsTheShippedTicket)
 {
+    const QString dir = qEnvironmentVariable("ZORB_SCREENSHOT_DIR");
+    const QString lang = qEnvironmentVariable("ZORB_SCREENSHOT_LANG", QStringLiteral("HU"));
+    LanguageStore store;
+    if (!dir.isEmpty()) {
+        LoadTexts(store, lang);
+        SetCurrentLanguageStore(&store);
+    }
+    struct Reset
+    {
+        ~Reset() { SetCurrentLanguageStore(nullptr); }
+    } reset;
     ReportProject project;
     QString error;
     ASSERT_TRUE(project.open(QStringLiteral(ZORB_TEST_FIXTURES "/../data/reports/rvmerlegjegy.zrp"), &error))
@@ -210,10 +238,9 @@ TEST(PreviewWindow, ShowsTheShippedTicket)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.pageCount(), 1);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mérlegjegy 2026/000154"));
-    const QString dir = qEnvironmentVariable("ZORB_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QTest::qWait(200);
-        w.grab().save(QDir(dir).filePath(QStringLiteral("frvpv.png")));
+        w.grab().save(QDir(dir).filePath(QStringLiteral("frvpv-%1.png").arg(lang.toLower())));
     }
 }
 
