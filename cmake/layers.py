@@ -14,6 +14,7 @@ import sys
 RANKS = {
     "common": 0,
     "platform": 1,
+    "reports": 1,
     "core": 2,
     "scale": 3,
     "tickets": 4,
@@ -25,9 +26,13 @@ RANKS = {
     "weighing": 8,
     "ticketpages": 8,
     "backup": 8,
+    "reportwin": 8,
     "app": 9,
 }
 NO_WIDGETS = {"common", "platform", "core", "scale", "tickets", "tools"}
+# Print only: the report engine drives printers (Qt Print Support) but makes no window.
+PRINT_ONLY = {"reports"}
+PRINTER_HEADER = re.compile(r"^(QtPrintSupport/)?(QPrinter|QPrinterInfo|QPrintEngine)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 WIDGET_HEADER = re.compile(r"^(QtWidgets/|QtPrintSupport/|Q(Widget|Dialog|Label|MessageBox|Application|"
                            r"MainWindow|PushButton|LineEdit|ComboBox|CheckBox|TableView|Layout|"
@@ -62,6 +67,10 @@ def check(root):
                                                 f"{target} (layer {RANKS[top]})")
                         elif folder in NO_WIDGETS and WIDGET_HEADER.match(target):
                             problems.append(f"{rel}:{lineno}: {folder} is without widgets but includes <{target}>")
+                        elif (folder in PRINT_ONLY and WIDGET_HEADER.match(target)
+                              and not PRINTER_HEADER.match(target)):
+                            problems.append(f"{rel}:{lineno}: {folder} prints but makes no window; "
+                                            f"it includes <{target}>")
     return problems
 
 
