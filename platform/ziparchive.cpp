@@ -325,7 +325,26 @@ struct ZipReader::Private
 {
     zip_t* za = nullptr;
     QString error;
+    bool outputFailed = false;
 };
+
+namespace {
+
+// Writes everything, or fails with the device's error: a file on a full disk first takes
+// what still fits and refuses only the next write.
+bool WriteAll(QIODevice* out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out->write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
 
 ZipReader::ZipReader() : d(std::make_unique<Private>()) {}
 
@@ -408,6 +427,7 @@ QString ZipReader::comment() const
 
 bool ZipReader::readEntry(qint64 index, QIODevice* out)
 {
+    d->outputFailed = false;
     if (!d->za)
         return false;
     const ZipEntryInfo info = entry(index);
@@ -436,8 +456,9 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
             break;
         }
         total += n;
-        if (out && out->write(buf.data(), n) != n) {
+        if (out && !WriteAll(out, buf.data(), n)) {
             d->error = out->errorString() + QStringLiteral(" (%1)").arg(info.name);
+            d->outputFailed = true;
             ok = false;
             break;
         }
@@ -467,6 +488,11 @@ bool ZipReader::verifyAll()
 QString ZipReader::errorString() const
 {
     return d->error;
+}
+
+bool ZipReader::outputFailed() const
+{
+    return d->outputFailed;
 }
 
 } // namespace zorb

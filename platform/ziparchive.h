@@ -90,6 +90,9 @@ public:
     bool verifyAll();
 
     QString errorString() const;
+    // After a failed readEntry: true when out refused the data (a full disk, say), false
+    // when the archive was at fault.
+    bool outputFailed() const;
 
     struct Private;
 

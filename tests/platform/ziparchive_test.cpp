@@ -146,6 +146,7 @@ TEST(ZipArchive, DamageIsFound)
     ASSERT_TRUE(r.open(f.zip()));
     EXPECT_FALSE(r.verifyAll());
     EXPECT_FALSE(r.readEntry(0, nullptr));
+    EXPECT_FALSE(r.outputFailed()); // the archive is to blame
 
     EXPECT_FALSE(r.open(f.tmp.filePath(QStringLiteral("none.zip"))));
 }
@@ -180,3 +181,27 @@ TEST(ZipArchive, EntryLargerThanDeclaredStopsAtTheDeclaredSize)
     EXPECT_LE(out.data().size(), 1000);
     EXPECT_TRUE(r.errorString().contains(QStringLiteral("zeros.fdb"))) << r.errorString().toStdString();
 }
+
+#ifdef Q_OS_LINUX
+TEST(ZipArchive, FullDiskIsTheOutputsFaultNotTheArchives)
+{
+    Files f;
+    {
+        ZipWriter w;
+        ASSERT_TRUE(w.create(f.zip()));
+        ASSERT_TRUE(w.addFile(QStringLiteral("noise.bin"), f.src(QStringLiteral("noise.bin"))));
+        ASSERT_TRUE(w.close());
+    }
+    ZipReader r;
+    ASSERT_TRUE(r.open(f.zip()));
+    QFile full(QStringLiteral("/dev/full")); // every write: no space left on device
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(r.readEntry(0, &full));
+    EXPECT_TRUE(r.outputFailed());
+    EXPECT_EQ(full.error(), QFileDevice::ResourceError);
+    QBuffer fine;
+    fine.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(r.readEntry(0, &fine));
+    EXPECT_FALSE(r.outputFailed());
+}
+#endif
