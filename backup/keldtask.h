@@ -77,7 +77,8 @@ public:
     bool backup();
     bool restore();
 
-    // Path of the archive the last backup wrote, and the reason of the last failure.
+    // Path of the archive the last backup wrote, and the reason of the last failure
+    // ("file: reason" where a file is to blame).
     QString archivePath() const { return m_archive; }
     QString lastError() const { return m_error; }
 
@@ -90,7 +91,7 @@ public:
 private:
     QString optionOrKey(const QString& name, const QString& def) const;
     bool switchValue(const QString& name) const;
-    bool fail(const QString& why);
+    bool fail(const QString& file, const QString& reason);
 
     KeldUi& m_ui;
     CommandLineOptions m_options;
@@ -100,6 +101,8 @@ private:
     QString m_usedDir;
     QString m_archive;
     QString m_error;
+    QString m_failedFile; // a failed backup: the file and the reason, shown in the warning
+    QString m_failReason;
     std::function<QDateTime()> m_clock;
 };
 
