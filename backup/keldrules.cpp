@@ -204,36 +204,44 @@ QString RestoreTarget(const QString& entryName, const QStringList& projectDirs, 
     return {};
 }
 
+namespace {
+
+QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache);
+
+QString ResolvedClean(const QString& p, QHash<QString, QString>* dirCache)
+{
+    const QFileInfo fi(p);
+    if (fi.isSymLink())
+        return fi.canonicalFilePath(); // empty for a link that leads nowhere
+    if (fi.isDir())
+        return fi.canonicalFilePath();
+    // A file, or nothing yet: its folder resolved, and its own name.
+    const QString parent = fi.path();
+    if (parent == p)
+        return p;
+    const QString up = ResolvedFolder(parent, dirCache);
+    return up.isEmpty() ? QString() : QDir::cleanPath(up + QLatin1Char('/') + fi.fileName());
+}
+
+// Folders come up again and again (every file of a folder has it as parent): remembered.
+QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache)
+{
+    if (dirCache) {
+        const auto it = dirCache->constFind(dir);
+        if (it != dirCache->constEnd())
+            return *it;
+    }
+    const QString resolved = ResolvedClean(dir, dirCache);
+    if (dirCache)
+        dirCache->insert(dir, resolved);
+    return resolved;
+}
+
+} // namespace
+
 QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache)
 {
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo fi(p);
-    if (fi.isSymLink() || !fi.exists()) {
-        if (fi.isSymLink()) {
-            const QString target = fi.canonicalFilePath();
-            return target; // empty for a link that leads nowhere
-        }
-        const QString parent = fi.path();
-        if (parent == p)
-            return p;
-        const QString up = ResolvedPath(parent, dirCache);
-        return up.isEmpty() ? QString() : QDir::cleanPath(up + QLatin1Char('/') + fi.fileName());
-    }
-    if (fi.isDir()) {
-        if (dirCache) {
-            const auto it = dirCache->constFind(p);
-            if (it != dirCache->constEnd())
-                return *it;
-        }
-        const QString canonical = fi.canonicalFilePath();
-        if (dirCache)
-            dirCache->insert(p, canonical);
-        return canonical;
-    }
-    // A file that is not a link: its folder resolved, and its own name.
-    const QString parent = fi.path();
-    const QString up = parent == p ? QString() : ResolvedPath(parent, dirCache);
-    return up.isEmpty() ? fi.canonicalFilePath() : QDir::cleanPath(up + QLatin1Char('/') + fi.fileName());
+    return ResolvedClean(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), dirCache);
 }
 
 bool IsInsideFolder(const QString& resolvedPath, const QString& resolvedFolder)
@@ -267,7 +275,7 @@ QStringList LeaveOutBackupFolders(const QStringList& files, const QStringList& b
     QStringList kept;
     for (const QString& f : files) {
         const QFileInfo fi(f);
-        const QString dir = ResolvedPath(fi.path(), &cache);
+        const QString dir = ResolvedFolder(QDir::cleanPath(fi.absolutePath()), &cache);
         const bool leaveOut =
             std::any_of(inside.cbegin(), inside.cend(), [&](const QString& b) { return IsAtOrBelow(dir, b); })
             || (MatchesMask(fi.fileName(), archives)

@@ -52,7 +52,7 @@ bool IsSafeEntryName(const QString& name);
 QString RestoreTarget(const QString& entryName, const QStringList& projectDirs, QString* projectDir = nullptr);
 // The path with every link on it followed, as far as it exists; the missing rest is
 // appended as it is. Empty when a link leads nowhere. dirCache (optional) remembers the
-// folders already resolved.
+// folders already resolved: valid while nothing on the way changes.
 QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache = nullptr);
 // True when path lies in folder (or is folder), both resolved as above.
 bool IsInsideFolder(const QString& resolvedPath, const QString& resolvedFolder);

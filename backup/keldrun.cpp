@@ -94,7 +94,7 @@ bool KeldRun::mark(const QString& folder)
     auto lock = std::make_unique<FileLock>();
     if (!lock->tryLock(QDir(f).filePath(LockName(m_tag)), true))
         return false;
-    m_marks << new Mark{f, std::move(lock)};
+    m_marks << new Mark{f, std::move(lock), QByteArray()};
     return true;
 }
 
@@ -108,12 +108,12 @@ bool KeldRun::isMarked(const QString& folder) const
     return false;
 }
 
-FileLock* KeldRun::lockOf(const QString& folder)
+KeldRun::Mark* KeldRun::markOf(const QString& folder)
 {
     const QString f = Folder(folder);
     for (Mark* m : std::as_const(m_marks)) {
         if (m->folder == f)
-            return m->lock.get();
+            return m;
     }
     return nullptr;
 }
@@ -123,22 +123,36 @@ QString KeldRun::tempPath(const QString& dir, const QString& suffix)
     return QDir(dir).filePath(kPrefix + m_tag + QLatin1Char('-') + QString::number(++m_next) + suffix);
 }
 
-bool KeldRun::journalReplace(const QString& folder, const QString& target, const QString& kept)
+void KeldRun::journalReplace(const QString& folder, const QString& target, const QString& kept)
 {
-    FileLock* lock = lockOf(folder);
-    return lock && lock->append("R\t" + Encode(target) + '\t' + Encode(kept) + '\n');
+    if (Mark* m = markOf(folder))
+        m->noted += "R\t" + Encode(target) + '\t' + Encode(kept) + '\n';
 }
 
-bool KeldRun::journalCreate(const QString& folder, const QString& target)
+void KeldRun::journalCreate(const QString& folder, const QString& target)
 {
-    FileLock* lock = lockOf(folder);
-    return lock && lock->append("N\t" + Encode(target) + '\n');
+    if (Mark* m = markOf(folder))
+        m->noted += "N\t" + Encode(target) + '\n';
+}
+
+bool KeldRun::writeJournals()
+{
+    bool ok = true;
+    for (Mark* m : std::as_const(m_marks)) {
+        if (!m->noted.isEmpty()) {
+            ok = m->lock->append(m->noted) && ok;
+            m->noted.clear();
+        }
+    }
+    return ok;
 }
 
 void KeldRun::clearJournals()
 {
-    for (Mark* m : std::as_const(m_marks))
+    for (Mark* m : std::as_const(m_marks)) {
+        m->noted.clear();
         m->lock->truncate();
+    }
 }
 
 QString KeldFileTag(const QString& fileName)

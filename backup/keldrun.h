@@ -10,10 +10,10 @@
 // knows that their run is dead and removes them; files whose lock is held belong to a
 // keld running right now and stay.
 //
-// A restore also writes into the lock file, before each step, which file it is about to
-// replace and under which name the old one is kept ("R<tab>target<tab>kept") or which
-// file it is about to create ("N<tab>target"), and empties it when every file is in
-// place. A run that finds such a journal of a dead run puts the old files back: a restore
+// A restore also writes into the lock file, before it replaces any file, which files it
+// is about to replace and under which names the old ones are kept ("R<tab>target<tab>
+// kept") and which files it is about to create ("N<tab>target"), and empties it when
+// every file is in place. A run that finds such a journal of a dead run puts the old files back: a restore
 // killed while it replaced files is undone, not left half done.
 
 #include "platform/fileuse.h"
@@ -44,9 +44,11 @@ public:
     // A new name for a temporary file in dir: ".keld-<tag>-<n>" and suffix.
     QString tempPath(const QString& dir, const QString& suffix = QString());
 
-    // Journal of the replacements under folder (marked before).
-    bool journalReplace(const QString& folder, const QString& target, const QString& kept);
-    bool journalCreate(const QString& folder, const QString& target);
+    // Journal of the replacements under folder (marked before): steps are noted, then
+    // written all at once before the first is taken.
+    void journalReplace(const QString& folder, const QString& target, const QString& kept);
+    void journalCreate(const QString& folder, const QString& target);
+    bool writeJournals();
     // Every journal emptied: the files are in place, or put back.
     void clearJournals();
 
@@ -55,8 +57,9 @@ private:
     {
         QString folder;
         std::unique_ptr<FileLock> lock;
+        QByteArray noted;
     };
-    FileLock* lockOf(const QString& folder);
+    Mark* markOf(const QString& folder);
 
     QString m_tag;
     int m_next = 0;

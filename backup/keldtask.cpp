@@ -429,13 +429,15 @@ bool KeldTask::restore()
     };
     QList<Placed> placed;
     {
-        QHash<QString, QString> cache;
+        QHash<QString, QString> cache, resolvedFolders;
+        for (const QString& d : std::as_const(m_s.projectDirs))
+            resolvedFolders.insert(d, ResolvedPath(d, &cache));
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const ZipEntryInfo& e = entries.at(i);
             QString folder;
             const QString target = RestoreTarget(e.name, m_s.projectDirs, &folder);
             const QString resolved = target.isEmpty() ? QString() : ResolvedPath(target, &cache);
-            if (target.isEmpty() || !IsInsideFolder(resolved, ResolvedPath(folder, &cache))) {
+            if (target.isEmpty() || !IsInsideFolder(resolved, resolvedFolders.value(folder))) {
                 // (where it would have gone: below the drive of the first project folder)
                 const QString where = target.isEmpty()
                     ? QDir::cleanPath(DriveRoot(m_s.projectDirs.first()) + e.name)
@@ -475,18 +477,19 @@ bool KeldTask::restore()
             QStorageInfo info;
             qint64 need = 0;
         };
-        QHash<QString, QString> rootOfDir; // nearest existing folder -> volume root
+        QHash<QString, QString> rootOfDir; // folder of a target -> volume root
         QHash<QString, Volume> volumes;
         for (const Placed& p : std::as_const(placed)) {
             const ZipEntryInfo& e = entries.at(p.entry);
             if (e.isDir)
                 continue;
-            QString dir = QFileInfo(p.target).path();
-            while (!QFileInfo(dir).isDir() && QFileInfo(dir).path() != dir)
-                dir = QFileInfo(dir).path();
+            const QString dir = QFileInfo(p.target).path();
             auto it = rootOfDir.constFind(dir);
             if (it == rootOfDir.constEnd()) {
-                const QStorageInfo info(dir);
+                QString existing = dir; // the volume of the nearest folder there is
+                while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+                    existing = QFileInfo(existing).path();
+                const QStorageInfo info(existing);
                 it = rootOfDir.insert(dir, info.rootPath());
                 if (!volumes.contains(info.rootPath()))
                     volumes.insert(info.rootPath(), Volume{info, 0});
@@ -637,22 +640,24 @@ bool KeldTask::restore()
 
     // Every new file takes its place; the old one is kept under a temporary name (a
     // second link to it where the file system allows) until all are in place, and put
-    // back if any fails. Each step is written to the journal first.
+    // back if any fails. The journal tells the steps before they are taken.
     for (Unpacked& u : unpacked) {
         const QFileInfo old(u.target);
-        QString why;
         if (old.isDir() && !old.isSymLink())
             return failAt(u.target, TextFolderInTheWay());
         if (old.exists() || old.isSymLink()) {
-            const QString kept = run.tempPath(old.path());
-            if (!run.journalReplace(u.folder, u.target, kept))
-                return failAt(u.target, QStringLiteral("A napló nem írható."));
-            if (!LinkFile(u.target, kept) && !ReplaceFile(u.target, kept, &why))
-                return failAt(u.target, why);
-            u.kept = kept;
-        } else if (!run.journalCreate(u.folder, u.target)) {
-            return failAt(u.target, QStringLiteral("A napló nem írható."));
+            u.kept = run.tempPath(old.path());
+            run.journalReplace(u.folder, u.target, u.kept);
+        } else {
+            run.journalCreate(u.folder, u.target);
         }
+    }
+    if (!run.writeJournals())
+        return failAt(m_s.projectDirs.first(), QStringLiteral("A napló nem írható."));
+    for (Unpacked& u : unpacked) {
+        QString why;
+        if (!u.kept.isEmpty() && !LinkFile(u.target, u.kept) && !ReplaceFile(u.target, u.kept, &why))
+            return failAt(u.target, why);
         if (!ReplaceFile(u.temp, u.target, &why))
             return failAt(u.target, why);
         u.placed = true;

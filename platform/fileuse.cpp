@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -159,20 +160,18 @@ namespace {
 
 using FileId = std::pair<dev_t, ino_t>;
 
+#ifdef __linux__
 // Name of a process and its id, as shown to the user ("isql-fb, pid 4321").
 QString ProcessText(const char* pid)
 {
     QString name;
-#ifdef __linux__
     QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
     if (comm.open(QIODevice::ReadOnly))
         name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-#endif
     return name.isEmpty() ? QStringLiteral("pid %1").arg(QString::fromLatin1(pid))
                           : QStringLiteral("%1, pid %2").arg(name, QString::fromLatin1(pid));
 }
 
-#ifdef __linux__
 // Every process's open descriptors that lead to one of wanted: its holder text by file.
 std::map<FileId, QString> OpenByOtherProcesses(const std::map<FileId, int>& wanted)
 {
@@ -211,6 +210,37 @@ std::map<FileId, QString> OpenByOtherProcesses(const std::map<FileId, int>& want
     closedir(proc);
     return holders;
 }
+
+// The locks that other processes hold on one of wanted, from /proc/locks (which every user
+// may read): its holder text by file. False when the table cannot be read.
+bool LockedByOtherProcesses(const std::map<FileId, int>& wanted, std::map<FileId, QString>& holders)
+{
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray self = QByteArray::number(static_cast<qint64>(getpid()));
+    // "12: FLOCK  ADVISORY  WRITE 4321 fe:00:10953027 0 EOF"; waiting locks have "->"
+    // after the number and hold nothing.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f.at(1) == "->")
+            continue;
+        const QByteArray& pid = f.at(4);
+        const QList<QByteArray> where = f.at(5).split(':');
+        if (where.size() != 3 || pid == self)
+            continue;
+        bool okMajor = false, okMinor = false, okInode = false;
+        const unsigned major = where.at(0).toUInt(&okMajor, 16);
+        const unsigned minor = where.at(1).toUInt(&okMinor, 16);
+        const qulonglong inode = where.at(2).toULongLong(&okInode, 10);
+        if (!okMajor || !okMinor || !okInode)
+            continue;
+        const FileId id{makedev(major, minor), static_cast<ino_t>(inode)};
+        if (wanted.count(id) && !holders.count(id))
+            holders[id] = ProcessText(pid.constData());
+    }
+    return true;
+}
 #endif
 
 } // namespace
@@ -231,15 +261,19 @@ QList<FileInUse> FilesInUse(const QStringList& paths)
     if (files.empty())
         return found;
 #ifdef __linux__
-    const std::map<FileId, QString> holders = OpenByOtherProcesses(wanted);
+    std::map<FileId, QString> holders = OpenByOtherProcesses(wanted);
+    // Locks as the database engine takes them: listed for every process, also for those
+    // whose descriptors this user may not see; tried one by one where the list is missing.
+    const bool lockTable = LockedByOtherProcesses(wanted, holders);
 #else
     const std::map<FileId, QString> holders;
+    const bool lockTable = false;
 #endif
     for (const auto& [path, id] : files) {
         const auto it = holders.find(id);
         if (it != holders.end())
             found << FileInUse{path, it->second};
-        else if (IsFileLocked(path))
+        else if (!lockTable && IsFileLocked(path))
             found << FileInUse{path, QString()};
     }
     return found;

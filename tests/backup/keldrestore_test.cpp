@@ -165,10 +165,12 @@ TEST(KeldRestore, FailureWhileReplacingPutsEveryReplacedFileBack)
         bool folder;    // a folder stands at its place
         QString reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a folder in the way", QStringLiteral("zz_in_the_way"), true, QStringLiteral("Egy mappa van a fájl helyén.")},
-        {"a name too long", QString(300, QLatin1Char('n')), false, QStringLiteral("File name too long")},
     };
+#ifdef Q_OS_LINUX
+    cases.push_back({"a name too long", QString(300, QLatin1Char('n')), false, QStringLiteral("File name too long")});
+#endif
     for (const Case& c : cases) {
         Restorable p;
         if (c.folder)

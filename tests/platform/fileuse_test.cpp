@@ -10,6 +10,7 @@
 #include <memory>
 
 #ifdef Q_OS_LINUX
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -114,6 +115,43 @@ TEST(FileUse, OpenOrLockedFilesOfOtherProcessesAreFound)
         EXPECT_FALSE(IsFileLocked(file)) << c.what;
         EXPECT_TRUE(FilesInUse({file}).isEmpty()) << c.what;
     }
+}
+
+TEST(FileUse, EngineLockIsSeenByAUserWhoCannotSeeTheEnginesFiles)
+{
+    // A database server runs under its own account: its descriptors are hidden from other
+    // users, its lock on the database is not.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to look as another user";
+    QTemporaryDir tmp;
+    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString file = tmp.filePath(QStringLiteral("merleg.fdb"));
+    ASSERT_TRUE(testutil::writeBytes(file, "data"));
+    Holder engine(kSharedLock, file);
+    ASSERT_TRUE(engine.ready);
+
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipeFd[0]);
+        QByteArray seen = "none";
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            const QList<FileInUse> used = FilesInUse({file});
+            seen = used.isEmpty() ? QByteArray("not found") : used.at(0).holder.toUtf8();
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipeFd[1], seen.constData(), static_cast<size_t>(seen.size()));
+        _exit(0);
+    }
+    ::close(pipeFd[1]);
+    QByteArray seen;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        seen.append(buf, n);
+    ::close(pipeFd[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(seen, QStringLiteral("python3, pid %1").arg(engine.pid()).toUtf8());
 }
 
 TEST(FileUse, LockIsHeldAgainstOtherProcessesAndFreedWhenItsHolderDies)
