@@ -49,7 +49,8 @@ bool IsSafeEntryName(const QString& name);
 // Where a (safe) entry is restored: below the drive of the project directory it was
 // backed up from, the one whose path the entry lies in. Empty when it lies in none of
 // them. projectDir, when given, gets that directory.
-QString RestoreTarget(const QString& entryName, const QStringList& projectDirs, QString* projectDir = nullptr);
+QString RestoreTarget(const QString& entryName, const QStringList& projectDirs,
+                      QString* projectDir = nullptr);
 // The path with every link on it followed, as far as it exists; the missing rest is
 // appended as it is. Empty when a link leads nowhere. dirCache (optional) remembers the
 // folders already resolved: valid while nothing on the way changes.

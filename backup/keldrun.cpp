@@ -42,21 +42,27 @@ QString Decode(const QByteArray& field)
 }
 
 // Undoes the steps of a journal, last first: kept files back in place, created files
-// removed.
-void PutBack(const QByteArray& journal)
+// removed. False when a kept file could not be put back.
+bool PutBack(const QByteArray& journal)
 {
+    bool allBack = true;
     const QList<QByteArray> lines = journal.split('\n');
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QList<QByteArray> f = it->split('\t');
         if (f.value(0) == "R" && f.size() == 3) {
             const QString kept = Decode(f.at(2));
+            if (!QFileInfo::exists(kept))
+                continue;
             // (a second link to the same file stays where it is: then it goes)
-            if (QFileInfo::exists(kept) && ReplaceFile(kept, Decode(f.at(1))))
+            if (ReplaceFile(kept, Decode(f.at(1))))
                 QFile::remove(kept);
+            else
+                allBack = false;
         } else if (f.value(0) == "N" && f.size() == 2) {
             QFile::remove(Decode(f.at(1)));
         }
     }
+    return allBack;
 }
 
 bool IsOldTempName(const QString& name)
@@ -81,7 +87,10 @@ KeldRun::KeldRun()
 KeldRun::~KeldRun()
 {
     for (Mark* m : std::as_const(m_marks)) {
-        m->lock->removeAndUnlock();
+        if (m->journal)
+            m->lock->unlock();
+        else
+            m->lock->removeAndUnlock();
         delete m;
     }
 }
@@ -94,7 +103,7 @@ bool KeldRun::mark(const QString& folder)
     auto lock = std::make_unique<FileLock>();
     if (!lock->tryLock(QDir(f).filePath(LockName(m_tag)), true))
         return false;
-    m_marks << new Mark{f, std::move(lock), QByteArray()};
+    m_marks << new Mark{f, std::move(lock), QByteArray(), false};
     return true;
 }
 
@@ -140,6 +149,7 @@ bool KeldRun::writeJournals()
     bool ok = true;
     for (Mark* m : std::as_const(m_marks)) {
         if (!m->noted.isEmpty()) {
+            m->journal = true;
             ok = m->lock->append(m->noted) && ok;
             m->noted.clear();
         }
@@ -151,7 +161,8 @@ void KeldRun::clearJournals()
 {
     for (Mark* m : std::as_const(m_marks)) {
         m->noted.clear();
-        m->lock->truncate();
+        if (m->lock->truncate())
+            m->journal = false;
     }
 }
 
@@ -167,7 +178,8 @@ QString KeldFileTag(const QString& fileName)
         return {};
     ++end;
     const qsizetype hexStart = end;
-    while (end < rest.size() && end - hexStart < 4 && QStringLiteral("0123456789abcdef").contains(rest.at(end)))
+    while (end < rest.size() && end - hexStart < 4 &&
+           QStringLiteral("0123456789abcdef").contains(rest.at(end)))
         ++end;
     if (end - hexStart != 4)
         return {};
@@ -235,8 +247,11 @@ QStringList RemoveStaleKeldFiles(const QStringList& files, const QString& ownTag
         }
         if (alive)
             continue;
+        bool allBack = true;
         for (const auto& lock : locks)
-            PutBack(lock->readAll());
+            allBack = PutBack(lock->readAll()) && allBack;
+        if (!allBack)
+            continue; // the kept files stay (and the journals): the next run tries again
         for (const QString& f : it.value()) {
             if (QFileInfo(f).fileName() != lockName && QFile::remove(f))
                 removed << f;

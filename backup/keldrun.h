@@ -30,7 +30,8 @@ class KeldRun
 {
 public:
     KeldRun();
-    ~KeldRun(); // removes the lock files
+    // Removes the lock files; one whose journal is not empty stays for the next run.
+    ~KeldRun();
     KeldRun(const KeldRun&) = delete;
     KeldRun& operator=(const KeldRun&) = delete;
 
@@ -58,6 +59,7 @@ private:
         QString folder;
         std::unique_ptr<FileLock> lock;
         QByteArray noted;
+        bool journal = false; // steps written and not yet cleared
     };
     Mark* markOf(const QString& folder);
 

@@ -246,9 +246,8 @@ bool KeldTask::backup()
     QStringList files = CollectFiles(m_s.projectDirs, masks, &keldFiles);
     if (!RemoveStaleKeldFiles(keldFiles, run.tag()).isEmpty())
         files = CollectFiles(m_s.projectDirs, masks); // a killed restore may have been put back
-    files = LeaveOutBackupFolders(files,
-                                  {dir, configuredDir, m_ini.readString(kSection, QStringLiteral("lastbackupdir"))},
-                                  m_s.projectDirs, m_s.project);
+    const QStringList backupDirs = {dir, configuredDir, m_ini.readString(kSection, QStringLiteral("lastbackupdir"))};
+    files = LeaveOutBackupFolders(files, backupDirs, m_s.projectDirs, m_s.project);
 
     const QList<PlannedEntry> plan = PlanEntries(files);
     if (plan.isEmpty())
@@ -368,7 +367,8 @@ QString InUseLines(const QList<FileInUse>& used)
 {
     QStringList lines;
     for (const FileInUse& u : used)
-        lines << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(u.path), u.holder.isEmpty() ? TextLocked() : u.holder);
+        lines << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(u.path),
+                                               u.holder.isEmpty() ? TextLocked() : u.holder);
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -532,8 +532,8 @@ bool KeldTask::restore()
         QString temp;
         QString target;
         QString folder;
-        QString kept;         // the replaced file, kept until all are in place
-        bool placed = false;  // the new file is at target
+        QString kept;        // the replaced file, kept until all are in place
+        bool placed = false; // the new file is at target
     };
     QList<Unpacked> unpacked;
     QStringList createdDirs;
@@ -542,16 +542,22 @@ bool KeldTask::restore()
             QDir().rmdir(*it);
     };
     auto rollBack = [&]() {
+        bool allBack = true;
         for (auto it = unpacked.rbegin(); it != unpacked.rend(); ++it) {
             if (!it->kept.isEmpty() && QFileInfo::exists(it->kept)) {
                 // (a second link to the same file stays where it is: then it goes)
                 if (ReplaceFile(it->kept, it->target))
                     QFile::remove(it->kept);
-            } else if (it->placed)
+                else
+                    allBack = false;
+            } else if (it->placed) {
                 QFile::remove(it->target);
+            }
             QFile::remove(it->temp);
         }
-        run.clearJournals();
+        // A file that could not be put back stays in the journal: the next run tries again.
+        if (allBack)
+            run.clearJournals();
         removeCreatedDirs();
     };
     auto failAt = [&](const QString& file, const QString& why) {

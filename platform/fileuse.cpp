@@ -47,8 +47,8 @@ QList<FileInUse> FilesInUse(const QStringList& paths)
         if (!QFileInfo(p).isFile())
             continue;
         // Opening without any sharing fails while another process has the file open.
-        HANDLE h = CreateFileW(Native(p).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        HANDLE h = CreateFileW(Native(p).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD e = GetLastError();
             if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
@@ -62,8 +62,8 @@ QList<FileInUse> FilesInUse(const QStringList& paths)
 
 bool IsFileLocked(const QString& path)
 {
-    HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
@@ -123,8 +123,8 @@ bool FileLock::append(const QByteArray& bytes)
     if (!SetFilePointerEx(m_handle, zero, nullptr, FILE_END))
         return false;
     DWORD n = 0;
-    return WriteFile(m_handle, bytes.constData(), static_cast<DWORD>(bytes.size()), &n, nullptr)
-        && n == static_cast<DWORD>(bytes.size());
+    return WriteFile(m_handle, bytes.constData(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+        n == static_cast<DWORD>(bytes.size());
 }
 
 bool FileLock::truncate()
@@ -312,8 +312,8 @@ bool FileLock::tryLock(const QString& path, bool create)
     // The holder before us may have removed the file meanwhile: then the lock is on a
     // file that no longer has this name.
     struct stat held, named;
-    if (fstat(fd, &held) != 0 || stat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
-        || held.st_ino != named.st_ino) {
+    if (fstat(fd, &held) != 0 || stat(name.constData(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
         close(fd);
         return false;
     }

@@ -5,9 +5,10 @@
 // lock that can be taken belongs to nobody alive.
 //
 // Linux: open descriptors are found in /proc/<pid>/fd (those of other users' processes
-// only when running as root), and whole-file locks in /proc/locks, which lists every
-// process's locks (else each file's lock is tried): the Firebird engine locks every
-// database it attaches, exclusively (ServerMode Super) or shared (SuperClassic). Windows: a file that another process has open cannot be opened without
+// only when running as root), and whole-file locks in /proc/locks, which lists the locks
+// of every process (where it cannot be read, each file's lock is tried): the Firebird
+// engine locks every database it attaches, exclusively (ServerMode Super) or shared
+// (SuperClassic). Windows: a file that another process has open cannot be opened without
 // sharing, and locks are byte-range locks (LockFileEx) beyond the end of the file.
 
 #include <QByteArray>

@@ -32,7 +32,8 @@ void Age(const QString& path, int days)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -136,7 +137,8 @@ TEST(KeldLeftovers, KilledRestoreIsUndoneByTheNextRun)
         KeldTask task = MakeTask(ui, p, SilentTo(p.out), kLater);
         ASSERT_TRUE(task.start() && task.run()) << c.what;
         EXPECT_TRUE(p.unchanged()) << c.what;
-        EXPECT_EQ(EntryData(task.archivePath(), p.entry(QStringLiteral("merleg.fdb"))), QByteArray("changed since"))
+        EXPECT_EQ(EntryData(task.archivePath(), p.entry(QStringLiteral("merleg.fdb"))),
+                  QByteArray("changed since"))
             << c.what;
         EXPECT_TRUE(KeldNames(ReadWithPython(task.archivePath()).names).isEmpty()) << c.what;
     }
@@ -180,14 +182,15 @@ TEST(KeldLeftovers, OlderVersionsFilesGoWhenOldAndUnused)
     struct Case
     {
         QString path;
-        int days;   // untouched for
-        bool held;  // open in another process
+        int days; // untouched for
+        bool held; // open in another process
         bool goes;
     };
     const Case cases[] = {
-        {p.path(QStringLiteral("log/.keld-Ab3dE9")), 2, false, true},             // an unpacked file
-        {p.path(QStringLiteral("photo/.keld-Zz9yX1")), 0, false, false},          // maybe a restore running now
-        {p.out + QStringLiteral("/zorb-2024-04-30-1200.zip.tmp.Xy12Ab"), 2, false, true}, // libzip's temporary file
+        {p.path(QStringLiteral("log/.keld-Ab3dE9")), 2, false, true}, // an unpacked file
+        {p.path(QStringLiteral("photo/.keld-Zz9yX1")), 0, false, false}, // maybe a restore running now
+        {p.out + QStringLiteral("/zorb-2024-04-30-1200.zip.tmp.Xy12Ab"), 2, false,
+         true}, // libzip's temporary file
         {p.out + QStringLiteral("/zorb-2024-04-29-1200.zip.tmp"), 2, true, false},
     };
     std::vector<std::unique_ptr<QProcess>> holders;
@@ -196,8 +199,9 @@ TEST(KeldLeftovers, OlderVersionsFilesGoWhenOldAndUnused)
         Age(c.path, c.days);
         if (c.held) {
             auto h = std::make_unique<QProcess>();
-            h->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo ready; read line"),
-                                            QStringLiteral("sh"), c.path});
+            h->start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo ready; read line"),
+                      QStringLiteral("sh"), c.path});
             ASSERT_TRUE(h->waitForReadyRead(10000));
             holders.push_back(std::move(h));
         }

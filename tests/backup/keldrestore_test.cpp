@@ -27,7 +27,8 @@ QString Failed(const QString& file, const QString& why)
 
 QString InUse(const QString& lines)
 {
-    return QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni,\r\nmert egy másik program használja:\r\n%1")
+    return QStringLiteral(
+               "Az adatok visszatöltését nem tudtam elvégezni,\r\nmert egy másik program használja:\r\n%1")
         .arg(lines);
 }
 
@@ -101,7 +102,8 @@ QStringList Tree(const QString& dir)
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
-        out << QDir(dir).relativeFilePath(f) + QLatin1Char('=') + QString::fromLatin1(testutil::readBytes(f).left(20));
+        out << QDir(dir).relativeFilePath(f) + QLatin1Char('=') +
+                QString::fromLatin1(testutil::readBytes(f).left(20));
     }
     out.sort();
     return out;
@@ -134,13 +136,15 @@ TEST(KeldRestore, EntriesLeavingTheProjectFolderAreRefused)
             lands = outside + QStringLiteral("/keld_outside.txt");
             break;
         case Way::OverALinkedFile:
-            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), p.path(QStringLiteral("log/zorb.log"))));
+            ASSERT_TRUE(
+                QFile::link(outside + QStringLiteral("/victim.txt"), p.path(QStringLiteral("log/zorb.log"))));
             entry = p.entry(QStringLiteral("log/zorb.log"));
             lands = outside + QStringLiteral("/victim.txt");
             break;
         }
         const QString archive = p.out + QStringLiteral("/zorb-outside.zip");
-        ASSERT_TRUE(WriteArchive(archive, {{p.entry(QStringLiteral("merleg.fdb")), "good"}, {entry, "evil"}}));
+        ASSERT_TRUE(
+            WriteArchive(archive, {{p.entry(QStringLiteral("merleg.fdb")), "good"}, {entry, "evil"}}));
 
         ScriptedUi ui;
         ui.archiveAnswer = archive;
@@ -161,31 +165,35 @@ TEST(KeldRestore, FailureWhileReplacingPutsEveryReplacedFileBack)
     struct Case
     {
         const char* what;
-        QString name;   // relative to the data folder: the last entry, which cannot be put in place
-        bool folder;    // a folder stands at its place
+        QString name; // relative to the data folder: the last entry, which cannot be put in place
+        bool folder; // a folder stands at its place
         QString reason;
     };
     std::vector<Case> cases = {
-        {"a folder in the way", QStringLiteral("zz_in_the_way"), true, QStringLiteral("Egy mappa van a fájl helyén.")},
+        {"a folder in the way", QStringLiteral("zz_in_the_way"), true,
+         QStringLiteral("Egy mappa van a fájl helyén.")},
     };
 #ifdef Q_OS_LINUX
-    cases.push_back({"a name too long", QString(300, QLatin1Char('n')), false, QStringLiteral("File name too long")});
+    cases.push_back(
+        {"a name too long", QString(300, QLatin1Char('n')), false, QStringLiteral("File name too long")});
 #endif
     for (const Case& c : cases) {
         Restorable p;
         if (c.folder)
             p.file(c.name + QStringLiteral("/keep.txt"), "keep");
         const QString archive = p.out + QStringLiteral("/zorb-later.zip");
-        ASSERT_TRUE(WriteArchive(archive, {{p.entry(QStringLiteral("merleg.fdb")), "new merleg"},
-                                           {p.entry(QStringLiteral("zorb.fdb")), "new zorb"},
-                                           {p.entry(QStringLiteral("log/zorb.log")), "new log"},
-                                           {p.entry(c.name), "cannot be placed"}}));
+        ASSERT_TRUE(WriteArchive(archive,
+                                 {{p.entry(QStringLiteral("merleg.fdb")), "new merleg"},
+                                  {p.entry(QStringLiteral("zorb.fdb")), "new zorb"},
+                                  {p.entry(QStringLiteral("log/zorb.log")), "new log"},
+                                  {p.entry(c.name), "cannot be placed"}}));
         const QStringList before = Tree(p.data);
 
         ScriptedUi ui;
         ui.archiveAnswer = archive;
         EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")})) << c.what;
-        EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")), QStringList{Failed(p.path(c.name), c.reason)}) << c.what;
+        EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")), QStringList{Failed(p.path(c.name), c.reason)})
+            << c.what;
         // all or nothing: the files replaced before the failure are the old ones again
         EXPECT_EQ(Tree(p.data), before) << c.what;
         EXPECT_EQ(p.read(QStringLiteral("zorb.fdb")), QByteArray(200000, 'z')) << c.what;
@@ -199,7 +207,8 @@ TEST(KeldRestore, ArchiveThatWouldExpandAbsurdlyIsRefused)
     Restorable p;
     const QString archive = p.out + QStringLiteral("/zorb-bomb.zip");
     const QString bomb = p.entry(QStringLiteral("zeros.fdb"));
-    ASSERT_TRUE(WriteArchive(archive, {{p.entry(QStringLiteral("merleg.fdb")), "good"}, {bomb, "zeros:104857600"}}));
+    ASSERT_TRUE(
+        WriteArchive(archive, {{p.entry(QStringLiteral("merleg.fdb")), "good"}, {bomb, "zeros:104857600"}}));
     ASSERT_LT(QFileInfo(archive).size(), 1 << 20);
 
     ScriptedUi ui;
@@ -207,7 +216,8 @@ TEST(KeldRestore, ArchiveThatWouldExpandAbsurdlyIsRefused)
     EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")}));
     const QStringList warnings = ui.startingWith(QStringLiteral("warning:"));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("Az archívum (%1)\r\ngyanúsan nagyra bomlana ki: ").arg(archive)))
+    EXPECT_TRUE(warnings.at(0).startsWith(
+        QStringLiteral("Az archívum (%1)\r\ngyanúsan nagyra bomlana ki: ").arg(archive)))
         << warnings.at(0).toStdString();
     EXPECT_TRUE(warnings.at(0).endsWith(QStringLiteral(" (%1).\r\nNem töltöm vissza.").arg(bomb)))
         << warnings.at(0).toStdString();
@@ -222,8 +232,9 @@ TEST(KeldRestore, FileAnotherProgramHoldsIsNotReplaced)
 {
     Restorable p;
     QProcess holder;
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo ready; read line"),
-                                        QStringLiteral("sh"), p.path(QStringLiteral("merleg.fdb"))});
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo ready; read line"),
+                  QStringLiteral("sh"), p.path(QStringLiteral("merleg.fdb"))});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     ScriptedUi ui;
     ui.archiveAnswer = p.archive;
@@ -232,7 +243,8 @@ TEST(KeldRestore, FileAnotherProgramHoldsIsNotReplaced)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.at(0).startsWith(InUse(p.path(QStringLiteral("merleg.fdb")) + QStringLiteral(" ("))))
         << warnings.at(0).toStdString();
-    EXPECT_TRUE(warnings.at(0).endsWith(QStringLiteral("pid %1)").arg(holder.processId()))) << warnings.at(0).toStdString();
+    EXPECT_TRUE(warnings.at(0).endsWith(QStringLiteral("pid %1)").arg(holder.processId())))
+        << warnings.at(0).toStdString();
     EXPECT_TRUE(p.unchanged());
 
     // once the program has let go, the restore goes ahead
@@ -286,7 +298,9 @@ TEST(KeldRestore, DatabaseAttachedByAnotherProcessIsNotReplaced)
     {
         QProcess create;
         create.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
-        create.write(QStringLiteral("create database '%1'; create table t (a integer); commit; quit;\n").arg(db).toUtf8());
+        create.write(QStringLiteral("create database '%1'; create table t (a integer); commit; quit;\n")
+                         .arg(db)
+                         .toUtf8());
         create.closeWriteChannel();
         ASSERT_TRUE(create.waitForFinished(30000));
     }
@@ -303,7 +317,8 @@ TEST(KeldRestore, DatabaseAttachedByAnotherProcessIsNotReplaced)
     EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")}));
     const QStringList warnings = ui.startingWith(QStringLiteral("warning:"));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings.at(0).startsWith(InUse(db + QStringLiteral(" (isql-fb, pid %1)").arg(engine.p.processId()))))
+    EXPECT_TRUE(
+        warnings.at(0).startsWith(InUse(db + QStringLiteral(" (isql-fb, pid %1)").arg(engine.p.processId()))))
         << warnings.at(0).toStdString();
 
     // What the engine writes afterwards lands in the database that stayed in place.
@@ -341,14 +356,16 @@ TEST(KeldRestore, RestoreThatDoesNotFitIsRefusedUpFront)
         ScriptedUi ui;
         ui.archiveAnswer = p.archive;
         const bool ok = RunKeld(ui, p, {QStringLiteral("/restore")});
-        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("refused")}
-            + ui.startingWith(QStringLiteral("warning:")) + ui.startingWith(QStringLiteral("ask:")) + Tree(p.data);
+        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("refused")} +
+            ui.startingWith(QStringLiteral("warning:")) + ui.startingWith(QStringLiteral("ask:")) +
+            Tree(p.data);
     });
     if (seen == QStringList{QStringLiteral("no small disk")})
         GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(seen.size(), 3) << seen.join('|').toStdString();
     EXPECT_EQ(seen.at(0), QStringLiteral("refused"));
-    EXPECT_TRUE(seen.at(1).startsWith(QStringLiteral("Nincs elég szabad hely a visszatöltéshez: %1\r\n").arg(p.data)))
+    EXPECT_TRUE(
+        seen.at(1).startsWith(QStringLiteral("Nincs elég szabad hely a visszatöltéshez: %1\r\n").arg(p.data)))
         << seen.at(1).toStdString();
     // nothing asked, nothing written
     EXPECT_EQ(seen.at(2), QStringLiteral("merleg.fdb=changed since"));
@@ -367,14 +384,16 @@ TEST(KeldRestore, DiskFillingUpOnTheWayIsReportedAsAFullDisk)
             p.file(QStringLiteral("filler.bin"), QByteArray(free - (64 << 10), 'f'));
         };
         const bool ok = RunKeld(ui, p, {QStringLiteral("/restore")});
-        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("failed")} + ui.startingWith(QStringLiteral("warning:"))
-            + Tree(p.data);
+        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("failed")} +
+            ui.startingWith(QStringLiteral("warning:")) + Tree(p.data);
     });
     if (seen == QStringList{QStringLiteral("no small disk")})
         GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(seen, QStringList({QStringLiteral("failed"), Failed(p.path(QStringLiteral("zorb.fdb")), QStringLiteral("Betelt a lemez.")),
-                                 QStringLiteral("filler.bin=ffffffffffffffffffff"),
-                                 QStringLiteral("merleg.fdb=changed since")}));
+    EXPECT_EQ(seen,
+              QStringList({QStringLiteral("failed"),
+                           Failed(p.path(QStringLiteral("zorb.fdb")), QStringLiteral("Betelt a lemez.")),
+                           QStringLiteral("filler.bin=ffffffffffffffffffff"),
+                           QStringLiteral("merleg.fdb=changed since")}));
 }
 
 TEST(KeldBackup, FullTargetDiskIsNamedInTheWarning)
@@ -384,14 +403,15 @@ TEST(KeldBackup, FullTargetDiskIsNamedInTheWarning)
     const QStringList seen = OnSmallDisk(p.out, 128 << 10, [&] {
         ScriptedUi ui;
         const bool ok = RunKeld(ui, p, SilentTo(p.out));
-        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("failed")} + ui.startingWith(QStringLiteral("warning:"))
-            + Tree(p.out);
+        return QStringList{ok ? QStringLiteral("ok") : QStringLiteral("failed")} +
+            ui.startingWith(QStringLiteral("warning:")) + Tree(p.out);
     });
     if (seen == QStringList{QStringLiteral("no small disk")})
         GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(seen.size(), 2) << seen.join('|').toStdString();
     EXPECT_EQ(seen.at(0), QStringLiteral("failed"));
-    EXPECT_TRUE(seen.at(1).startsWith(kFailed + QStringLiteral("\r\n") + p.out + QStringLiteral("/zorb-2024-05-01-1730.zip\r\n")))
+    EXPECT_TRUE(seen.at(1).startsWith(kFailed + QStringLiteral("\r\n") + p.out +
+                                      QStringLiteral("/zorb-2024-05-01-1730.zip\r\n")))
         << seen.at(1).toStdString();
     EXPECT_TRUE(seen.at(1).contains(QStringLiteral("No space left on device"))) << seen.at(1).toStdString();
 }

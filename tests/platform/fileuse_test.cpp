@@ -32,9 +32,9 @@ public:
         env.insert(QStringLiteral("HOLD"), QStringLiteral("echo ready; read line"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("sh"), {QStringLiteral("-c"), shell, QStringLiteral("holder"), path});
-        ready = p.waitForStarted(10000)
-            && testutil::waitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000)
-            && p.readLine().trimmed() == "ready";
+        ready = p.waitForStarted(10000) &&
+            testutil::waitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000) &&
+            p.readLine().trimmed() == "ready";
     }
     ~Holder() { end(); }
     void end()
@@ -109,7 +109,8 @@ TEST(FileUse, OpenOrLockedFilesOfOtherProcessesAreFound)
         EXPECT_EQ(used.at(0).path, file) << c.what;
         // the holder's process is named (as root every process is visible)
         if (geteuid() == 0) {
-            EXPECT_TRUE(used.at(0).holder.contains(QStringLiteral("pid "))) << used.at(0).holder.toStdString();
+            EXPECT_TRUE(used.at(0).holder.contains(QStringLiteral("pid ")))
+                << used.at(0).holder.toStdString();
         }
         h->end();
         EXPECT_FALSE(IsFileLocked(file)) << c.what;
@@ -124,8 +125,9 @@ TEST(FileUse, EngineLockIsSeenByAUserWhoCannotSeeTheEnginesFiles)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to look as another user";
     QTemporaryDir tmp;
-    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(tmp.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QString file = tmp.filePath(QStringLiteral("merleg.fdb"));
     ASSERT_TRUE(testutil::writeBytes(file, "data"));
     Holder engine(kSharedLock, file);
@@ -141,7 +143,8 @@ TEST(FileUse, EngineLockIsSeenByAUserWhoCannotSeeTheEnginesFiles)
             const QList<FileInUse> used = FilesInUse({file});
             seen = used.isEmpty() ? QByteArray("not found") : used.at(0).holder.toUtf8();
         }
-        [[maybe_unused]] const ssize_t n = ::write(pipeFd[1], seen.constData(), static_cast<size_t>(seen.size()));
+        [[maybe_unused]] const ssize_t n = ::write(pipeFd[1], seen.constData(),
+                                                   static_cast<size_t>(seen.size()));
         _exit(0);
     }
     ::close(pipeFd[1]);
@@ -165,7 +168,9 @@ TEST(FileUse, LockIsHeldAgainstOtherProcessesAndFreedWhenItsHolderDies)
         EXPECT_TRUE(lock.append("second\n"));
         EXPECT_EQ(lock.readAll(), QByteArray("first\nsecond\n"));
         // another process cannot take it, and reads what was written
-        EXPECT_EQ(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")}), 1);
+        EXPECT_EQ(
+            QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")}),
+            1);
         EXPECT_EQ(testutil::readBytes(path), QByteArray("first\nsecond\n"));
         FileLock second;
         EXPECT_FALSE(second.tryLock(path, false));
