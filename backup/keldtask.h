@@ -73,8 +73,12 @@ public:
     // successful backup the target written to "lastbackupdir". True on success.
     bool run();
 
-    // The parts of run(), usable alone.
+    // The parts of run(), usable alone. Both first clean up what killed runs left.
+    // backup() never takes keld's backup folder or temporary files into the archive.
     bool backup();
+    // restore() writes only inside the project folders (links followed), refuses archives
+    // that do not fit on the disk or expand absurdly and files that other programs hold,
+    // and replaces all files or none.
     bool restore();
 
     // Path of the archive the last backup wrote, and the reason of the last failure
