@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -49,35 +50,44 @@ QStringList SplitList(const QString& text)
     return items;
 }
 
+bool IsKeldFileName(const QString& fileName)
+{
+    return fileName.startsWith(QLatin1String(".keld-"));
+}
+
 namespace {
 
-// Every file under dir, files of a folder before its subfolders, by name. Linked folders
-// are not entered (they could lead in a circle).
-void WalkTree(const QString& dir, QStringList& out)
+// Every file under dir, files of a folder before its subfolders, by name; keld's own
+// files go to keldFiles. Linked folders are not entered (they could lead in a circle).
+void WalkTree(const QString& dir, QStringList& out, QStringList* keldFiles)
 {
     const QDir d(dir);
     const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& fi : files) {
-        if (fi.isFile())
+        if (IsKeldFileName(fi.fileName())) {
+            if (keldFiles)
+                *keldFiles << QDir::toNativeSeparators(fi.absoluteFilePath());
+        } else if (fi.isFile()) {
             out << QDir::toNativeSeparators(fi.absoluteFilePath());
+        }
     }
     const QFileInfoList dirs =
         d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& fi : dirs) {
         if (!fi.isSymLink())
-            WalkTree(fi.absoluteFilePath(), out);
+            WalkTree(fi.absoluteFilePath(), out, keldFiles);
     }
 }
 
 } // namespace
 
-QStringList CollectFiles(const QStringList& directories, const QStringList& masks)
+QStringList CollectFiles(const QStringList& directories, const QStringList& masks, QStringList* keldFiles)
 {
     QStringList list;
     for (const QString& dir : directories) {
         QStringList tree;
         if (QFileInfo(dir).isDir())
-            WalkTree(dir, tree);
+            WalkTree(dir, tree, keldFiles);
         for (const QString& mask : masks) {
             const bool exclude = mask.startsWith(QLatin1Char('-'));
             const QString pattern = exclude ? mask.mid(1) : mask;
@@ -156,6 +166,127 @@ bool IsSafeEntryName(const QString& name)
     return true;
 }
 
+namespace {
+
+constexpr Qt::CaseSensitivity kPathCase =
+#ifdef _WIN32
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+// True when path equals folder or lies below it (both in the same form, without a
+// trailing separator).
+bool IsAtOrBelow(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (path.compare(folder, kPathCase) == 0)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix, kPathCase);
+}
+
+} // namespace
+
+QString RestoreTarget(const QString& entryName, const QStringList& projectDirs, QString* projectDir)
+{
+    const QString name = QDir::cleanPath(SlashForm(entryName));
+    for (const QString& dir : projectDirs) {
+        const QString absolute = QFileInfo(dir).isAbsolute() ? dir : QFileInfo(dir).absoluteFilePath();
+        const QString stored = QDir::cleanPath(ArchiveEntryName(absolute));
+        if (!IsAtOrBelow(name, stored))
+            continue;
+        if (projectDir)
+            *projectDir = dir;
+        return QDir::cleanPath(DriveRoot(absolute) + name);
+    }
+    return {};
+}
+
+namespace {
+
+QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache);
+
+QString ResolvedClean(const QString& p, QHash<QString, QString>* dirCache)
+{
+    const QFileInfo fi(p);
+    if (fi.isSymLink())
+        return fi.canonicalFilePath(); // empty for a link that leads nowhere
+    if (fi.isDir())
+        return fi.canonicalFilePath();
+    // A file, or nothing yet: its folder resolved, and its own name.
+    const QString parent = fi.path();
+    if (parent == p)
+        return p;
+    const QString up = ResolvedFolder(parent, dirCache);
+    return up.isEmpty() ? QString() : QDir::cleanPath(up + QLatin1Char('/') + fi.fileName());
+}
+
+// Folders come up again and again (every file of a folder has it as parent): remembered.
+QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache)
+{
+    if (dirCache) {
+        const auto it = dirCache->constFind(dir);
+        if (it != dirCache->constEnd())
+            return *it;
+    }
+    const QString resolved = ResolvedClean(dir, dirCache);
+    if (dirCache)
+        dirCache->insert(dir, resolved);
+    return resolved;
+}
+
+} // namespace
+
+QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache)
+{
+    return ResolvedClean(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), dirCache);
+}
+
+bool IsInsideFolder(const QString& resolvedPath, const QString& resolvedFolder)
+{
+    return !resolvedPath.isEmpty() && IsAtOrBelow(resolvedPath, resolvedFolder);
+}
+
+QStringList LeaveOutBackupFolders(const QStringList& files, const QStringList& backupDirs,
+                                  const QStringList& projectDirs, const QString& project)
+{
+    QHash<QString, QString> cache;
+    QStringList resolvedProjects;
+    for (const QString& p : projectDirs)
+        resolvedProjects << ResolvedPath(p, &cache);
+    QStringList inside; // backup folders inside a project directory: left out whole
+    QStringList equal;  // backup folders that are a project directory: its archives left out
+    for (const QString& b : backupDirs) {
+        if (b.isEmpty() || !QFileInfo(b).isDir())
+            continue;
+        const QString rb = ResolvedPath(b, &cache);
+        for (const QString& rp : std::as_const(resolvedProjects)) {
+            if (rb.compare(rp, kPathCase) == 0)
+                equal << rb;
+            else if (IsAtOrBelow(rb, rp))
+                inside << rb;
+        }
+    }
+    if (inside.isEmpty() && equal.isEmpty())
+        return files;
+    const QString archives = project + QStringLiteral("-*.zip");
+    QStringList kept;
+    for (const QString& f : files) {
+        const QFileInfo fi(f);
+        const QString dir = ResolvedFolder(QDir::cleanPath(fi.absolutePath()), &cache);
+        const bool leaveOut =
+            std::any_of(inside.cbegin(), inside.cend(), [&](const QString& b) { return IsAtOrBelow(dir, b); })
+            || (MatchesMask(fi.fileName(), archives)
+                && std::any_of(equal.cbegin(), equal.cend(),
+                               [&](const QString& b) { return dir.compare(b, kPathCase) == 0; }));
+        if (!leaveOut)
+            kept << f;
+    }
+    return kept;
+}
+
 BackupMode BackupModeOf(const QString& mode)
 {
     const QString m = mode.toUpper();
@@ -216,6 +347,13 @@ bool ReplaceFile(const QString& from, const QString& to, QString* error)
     std::filesystem::rename(FsPath(from), FsPath(to), ec);
     if (ec && error)
         *error = QString::fromStdString(ec.message());
+    return !ec;
+}
+
+bool LinkFile(const QString& existing, const QString& newName)
+{
+    std::error_code ec;
+    std::filesystem::create_hard_link(FsPath(existing), FsPath(newName), ec);
     return !ec;
 }
 

@@ -1,7 +1,9 @@
 #include "backup/keldtask.h"
 
 #include "common/dirs.h"
+#include "backup/keldrun.h"
 #include "common/text.h"
+#include "platform/fileuse.h"
 #include "platform/ziparchive.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -35,7 +38,28 @@ QString TextRestoreQuestion()
     return QStringLiteral("Valóban betöltsem a mentést (%1)\r\nFELÜLÍRVA a jelenlegi adatokat?");
 }
 QString TextDamaged() { return QStringLiteral("Az archívumot (%1)\r\nsajnos nem tudom megnyitni, mert sérült."); }
-QString TextRestoreFailed() { return QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni! (%1)"); }
+QString TextRestoreFailed() { return QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni! (%1)\r\n%2"); }
+QString TextInUse()
+{
+    return QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni,\r\nmert egy másik program használja:\r\n%1");
+}
+QString TextOutside() { return QStringLiteral("Az archívum (%1)\r\na projekt mappáján kívülre írna:\r\n%2"); }
+QString TextTooLarge()
+{
+    return QStringLiteral("Az archívum (%1)\r\ngyanúsan nagyra bomlana ki: %2 → %3 (%4).\r\nNem töltöm vissza.");
+}
+QString TextNoSpace() { return QStringLiteral("Nincs elég szabad hely a visszatöltéshez: %1\r\n%2 kell, %3 szabad."); }
+QString TextDiskFull() { return QStringLiteral("Betelt a lemez."); }
+QString TextLocked() { return QStringLiteral("zárolva"); }
+QString TextFolderInTheWay() { return QStringLiteral("Egy mappa van a fájl helyén."); }
+QString TextFileInTheWay() { return QStringLiteral("Egy fájl van a mappa helyén."); }
+QString TextNothingToBackUp() { return QStringLiteral("Nincs mentendő fájl (%1)."); }
+
+// A restore is refused when it would expand suspiciously: an entry, or the whole archive,
+// that grows more than kMaxExpansion-fold and beyond kExpansionFloor. Deflate reaches about
+// 1000:1 on zeros; database files and logs give 5:1 to 30:1 (an empty database 23:1).
+constexpr qint64 kMaxExpansion = 100;
+constexpr qint64 kExpansionFloor = qint64(64) << 20;
 
 // One planned archive entry: a folder (no source) or a file.
 struct PlannedEntry
@@ -152,8 +176,11 @@ bool KeldTask::run()
         if (ok) {
             m_ui.setStatus(TextDone());
             m_ini.writeString(kSection, QStringLiteral("lastbackupdir"), m_usedDir);
-        } else {
+        } else if (m_failedFile.isEmpty() && m_failReason.isEmpty()) {
             m_ui.warning(TextBackupFailed());
+        } else {
+            m_ui.warning(TextBackupFailed() + QStringLiteral("\r\n") + m_failedFile + QStringLiteral("\r\n")
+                         + m_failReason);
         }
     }
     if (ok && !m_s.silend)
@@ -161,32 +188,70 @@ bool KeldTask::run()
     return ok;
 }
 
-bool KeldTask::fail(const QString& why)
+bool KeldTask::fail(const QString& file, const QString& reason)
 {
-    m_error = why;
+    m_failedFile = file;
+    m_failReason = reason;
+    m_error = file.isEmpty() ? reason : file + QStringLiteral(": ") + reason;
     return false;
 }
+
+namespace {
+
+// keld's files at the top of the backup folder: its own and the temporary archives of
+// older versions.
+QStringList KeldFilesIn(const QString& dir)
+{
+    QStringList found;
+    if (dir.isEmpty())
+        return found;
+    const QFileInfoList present = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : present) {
+        if (IsKeldFileName(fi.fileName()) || IsOldTempArchiveName(fi.fileName()))
+            found << fi.absoluteFilePath();
+    }
+    return found;
+}
+
+} // namespace
 
 bool KeldTask::backup()
 {
     m_error.clear();
+    m_failedFile.clear();
+    m_failReason.clear();
     m_archive.clear();
     const QDateTime now = m_clock();
-
-    const QList<PlannedEntry> plan = PlanEntries(CollectFiles(m_s.projectDirs, SplitList(m_s.masks)));
-    if (plan.isEmpty())
-        return fail(QStringLiteral("no file to back up"));
+    const QString configuredDir = m_s.backupDir;
 
     // Target folder: asked for unless SILENT and the folder exists.
     QString dir = m_s.backupDir;
     if (!(m_s.silent && !dir.isEmpty() && QFileInfo(dir).isDir())) {
         dir = m_ui.chooseFolder(TextChooseFolder().arg(m_s.projectName), m_s.backupDir);
-        if (dir.isEmpty())
-            return fail(QStringLiteral("no target folder chosen"));
+        if (dir.isEmpty()) {
+            m_error = QStringLiteral("no target folder chosen");
+            return false;
+        }
         dir = WithoutTrailingSeparator(dir);
         m_s.backupDir = dir;
     }
     m_usedDir = dir;
+
+    // This run's temporary archive goes into the target folder; what killed runs left
+    // there and in the project folders goes first.
+    KeldRun run;
+    run.mark(dir);
+    const QStringList masks = SplitList(m_s.masks);
+    QStringList keldFiles = KeldFilesIn(dir);
+    QStringList files = CollectFiles(m_s.projectDirs, masks, &keldFiles);
+    if (!RemoveStaleKeldFiles(keldFiles, run.tag()).isEmpty())
+        files = CollectFiles(m_s.projectDirs, masks); // a killed restore may have been put back
+    const QStringList backupDirs = {dir, configuredDir, m_ini.readString(kSection, QStringLiteral("lastbackupdir"))};
+    files = LeaveOutBackupFolders(files, backupDirs, m_s.projectDirs, m_s.project);
+
+    const QList<PlannedEntry> plan = PlanEntries(files);
+    if (plan.isEmpty())
+        return fail(m_s.projectDirs.join(QStringLiteral(", ")), TextNothingToBackUp().arg(m_s.masks));
 
     m_ui.setProgressRange(static_cast<int>(plan.size()));
     m_ui.setProgress(0);
@@ -198,15 +263,15 @@ bool KeldTask::backup()
     const QString target = JoinPath(dir, name);
     // The new archive is written and checked under a name of its own; the archives it
     // replaces stay until it is good.
-    const QString temp = target + QStringLiteral(".tmp");
+    const QString temp = run.tempPath(dir, QLatin1Char('-') + name);
 
     ZipWriter zip;
     if (!zip.create(temp))
-        return fail(zip.errorString());
+        return fail(target, zip.errorString());
     for (const PlannedEntry& e : plan) {
         const bool added = e.source.isEmpty() ? zip.addDirectory(e.name) : zip.addFile(e.name, e.source, 9);
         if (!added)
-            return fail(zip.errorString());
+            return fail(e.source.isEmpty() ? e.name : e.source, zip.errorString());
     }
     const QString comment = BarsToLineBreaks(m_s.projectName + QLatin1Char(' ')
                                              + QLocale().toString(now, QLocale::ShortFormat));
@@ -215,7 +280,8 @@ bool KeldTask::backup()
     zip.setProgressHandler([this](qint64 written) { m_ui.setProgress(static_cast<int>(written)); });
     if (!zip.close()) {
         QFile::remove(temp);
-        return fail(zip.errorString());
+        return fail(zip.failedFile().isEmpty() ? target : QDir::toNativeSeparators(zip.failedFile()),
+                    zip.failureReason());
     }
 
     // Check: every entry reads back with its CRC, and the entries are the planned ones.
@@ -238,14 +304,14 @@ bool KeldTask::backup()
         check.close();
         if (!good) {
             QFile::remove(temp);
-            return fail(why);
+            return fail(target, why);
         }
     }
 
     QString why;
     if (!ReplaceFile(temp, target, &why)) {
         QFile::remove(temp);
-        return fail(why);
+        return fail(target, why);
     }
     m_archive = target;
 
@@ -264,9 +330,74 @@ bool KeldTask::backup()
     return true;
 }
 
+namespace {
+
+// Creates the missing folders of a path, remembering each one made (for taking them
+// away again). False, with the reason, when one cannot be made.
+bool MakeFolders(const QString& dir, QStringList& created, QString* why)
+{
+    QStringList missing;
+    for (QString p = dir; !p.isEmpty();) {
+        const QFileInfo fi(p);
+        if (fi.exists() || fi.isSymLink()) {
+            if (!fi.isDir()) {
+                *why = TextFileInTheWay();
+                return false;
+            }
+            break;
+        }
+        missing.prepend(p);
+        const QString up = fi.path();
+        if (up == p)
+            break;
+        p = up;
+    }
+    for (const QString& m : std::as_const(missing)) {
+        if (!QDir().mkdir(m)) {
+            *why = QStringLiteral("A mappa nem hozható létre.");
+            return false;
+        }
+        created << m;
+    }
+    return true;
+}
+
+// "path (holder)" lines of the files in use.
+QString InUseLines(const QList<FileInUse>& used)
+{
+    QStringList lines;
+    for (const FileInUse& u : used)
+        lines << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(u.path),
+                                               u.holder.isEmpty() ? TextLocked() : u.holder);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// True when a failed write most likely ran out of disk space.
+bool DiskFull(const QFileDevice& file, qint64 stillToWrite)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return true;
+    const QStorageInfo volume(QFileInfo(file.fileName()).path());
+    return volume.isValid() && volume.bytesAvailable() < stillToWrite;
+}
+
+} // namespace
+
 bool KeldTask::restore()
 {
     m_error.clear();
+    // What killed runs left in the project folders and the backup folder goes first.
+    KeldRun run;
+    {
+        QStringList keldFiles = KeldFilesIn(m_s.backupDir);
+        for (const QString& d : std::as_const(m_s.projectDirs)) {
+            if (QFileInfo(d).isDir())
+                run.mark(d);
+        }
+        CollectFiles(m_s.projectDirs, {}, &keldFiles);
+        RemoveStaleKeldFiles(keldFiles, run.tag());
+    }
+
     const QString path = m_ui.chooseArchive(ArchiveFilter(m_s.project), m_s.backupDir);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
@@ -287,10 +418,112 @@ bool KeldTask::restore()
         m_ui.warning(TextDamaged().arg(path));
         return false;
     }
+
+    // Where every entry goes: inside the project folder it came from, also after
+    // following the links on the way (a link inside the folder may lead out of it).
+    struct Placed
+    {
+        qsizetype entry;
+        QString target;
+        QString folder; // its project folder
+    };
+    QList<Placed> placed;
+    {
+        QHash<QString, QString> cache, resolvedFolders;
+        for (const QString& d : std::as_const(m_s.projectDirs))
+            resolvedFolders.insert(d, ResolvedPath(d, &cache));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const ZipEntryInfo& e = entries.at(i);
+            QString folder;
+            const QString target = RestoreTarget(e.name, m_s.projectDirs, &folder);
+            const QString resolved = target.isEmpty() ? QString() : ResolvedPath(target, &cache);
+            if (target.isEmpty() || !IsInsideFolder(resolved, resolvedFolders.value(folder))) {
+                // (where it would have gone: below the drive of the first project folder)
+                const QString where = target.isEmpty()
+                    ? QDir::cleanPath(DriveRoot(m_s.projectDirs.first()) + e.name)
+                    : resolved.isEmpty() ? target : resolved;
+                m_error = QStringLiteral("entry outside the project folders: %1").arg(e.name);
+                m_ui.warning(TextOutside().arg(path, QDir::toNativeSeparators(where)));
+                return false;
+            }
+            placed << Placed{i, target, folder};
+        }
+    }
+
+    // What the archive declares it holds: refused when it would grow absurdly or does
+    // not fit on the disk.
+    {
+        const qint64 archiveSize = QFileInfo(path).size();
+        qint64 total = 0;
+        for (const ZipEntryInfo& e : entries) {
+            total += e.size;
+            if (e.size > kExpansionFloor && e.size > kMaxExpansion * std::max<qint64>(e.compressedSize, 1)) {
+                m_error = QStringLiteral("entry expands too much: %1").arg(e.name);
+                m_ui.warning(TextTooLarge().arg(path, QLocale().formattedDataSize(e.compressedSize),
+                                                QLocale().formattedDataSize(e.size), e.name));
+                return false;
+            }
+        }
+        if (total > kExpansionFloor && total > kMaxExpansion * std::max<qint64>(archiveSize, 1)) {
+            m_error = QStringLiteral("archive expands too much");
+            m_ui.warning(TextTooLarge().arg(path, QLocale().formattedDataSize(archiveSize),
+                                            QLocale().formattedDataSize(total), QFileInfo(path).fileName()));
+            return false;
+        }
+
+        // The new files stand beside the present ones until all are unpacked.
+        struct Volume
+        {
+            QStorageInfo info;
+            qint64 need = 0;
+        };
+        QHash<QString, QString> rootOfDir; // folder of a target -> volume root
+        QHash<QString, Volume> volumes;
+        for (const Placed& p : std::as_const(placed)) {
+            const ZipEntryInfo& e = entries.at(p.entry);
+            if (e.isDir)
+                continue;
+            const QString dir = QFileInfo(p.target).path();
+            auto it = rootOfDir.constFind(dir);
+            if (it == rootOfDir.constEnd()) {
+                QString existing = dir; // the volume of the nearest folder there is
+                while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+                    existing = QFileInfo(existing).path();
+                const QStorageInfo info(existing);
+                it = rootOfDir.insert(dir, info.rootPath());
+                if (!volumes.contains(info.rootPath()))
+                    volumes.insert(info.rootPath(), Volume{info, 0});
+            }
+            Volume& v = volumes[*it];
+            const qint64 block = std::max(v.info.blockSize(), 512);
+            v.need += (e.size + block - 1) / block * block;
+        }
+        for (const Volume& v : std::as_const(volumes)) {
+            if (v.info.isValid() && v.need > v.info.bytesAvailable()) {
+                m_error = QStringLiteral("not enough space on %1").arg(v.info.rootPath());
+                m_ui.warning(TextNoSpace().arg(QDir::toNativeSeparators(v.info.rootPath()),
+                                               QLocale().formattedDataSize(v.need),
+                                               QLocale().formattedDataSize(v.info.bytesAvailable())));
+                return false;
+            }
+        }
+    }
+
     if (m_ui.ask(TextRestoreQuestion().arg(path)) != KeldUi::Answer::Yes)
         return false;
 
-    const QString root = DriveRoot(m_s.projectDirs.first());
+    // The present files: none may be in use by another program (a database engine would
+    // go on writing into the file it holds, and those rows would be lost).
+    QStringList present;
+    for (const Placed& p : std::as_const(placed)) {
+        if (!entries.at(p.entry).isDir && QFileInfo(p.target).isFile())
+            present << p.target;
+    }
+    if (const QList<FileInUse> used = FilesInUse(present); !used.isEmpty()) {
+        m_error = QStringLiteral("in use: %1").arg(used.first().path);
+        m_ui.warning(TextInUse().arg(InUseLines(used)));
+        return false;
+    }
 
     // First every file is unpacked (and checked) beside its place under a temporary name;
     // only when all are good do they replace the present files.
@@ -298,94 +531,149 @@ bool KeldTask::restore()
     {
         QString temp;
         QString target;
+        QString folder;
+        QString kept;        // the replaced file, kept until all are in place
+        bool placed = false; // the new file is at target
     };
     QList<Unpacked> unpacked;
     QStringList createdDirs;
-    auto makeDir = [&createdDirs](const QString& d) {
-        QStringList missing;
-        for (QString p = d; !p.isEmpty() && !QFileInfo::exists(p);) {
-            missing.prepend(p);
-            const QString up = QFileInfo(p).path();
-            if (up == p)
-                break;
-            p = up;
-        }
-        for (const QString& m : std::as_const(missing)) {
-            if (!QDir().mkdir(m))
-                return false;
-            createdDirs << m;
-        }
-        return QFileInfo(d).isDir();
-    };
-    auto rollBack = [&]() {
-        for (const Unpacked& u : std::as_const(unpacked))
-            QFile::remove(u.temp);
+    auto removeCreatedDirs = [&createdDirs]() {
         for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
             QDir().rmdir(*it);
     };
-
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const ZipEntryInfo& e = entries.at(i);
-        const QString target = QDir::cleanPath(root + e.name);
-        if (e.isDir) {
-            if (!makeDir(target)) {
-                rollBack();
-                m_error = QStringLiteral("cannot create %1").arg(target);
-                m_ui.warning(TextRestoreFailed().arg(target));
-                return false;
+    auto rollBack = [&]() {
+        bool allBack = true;
+        for (auto it = unpacked.rbegin(); it != unpacked.rend(); ++it) {
+            if (!it->kept.isEmpty() && QFileInfo::exists(it->kept)) {
+                // (a second link to the same file stays where it is: then it goes)
+                if (ReplaceFile(it->kept, it->target))
+                    QFile::remove(it->kept);
+                else
+                    allBack = false;
+            } else if (it->placed) {
+                QFile::remove(it->target);
             }
+            QFile::remove(it->temp);
+        }
+        // A file that could not be put back stays in the journal: the next run tries again.
+        if (allBack)
+            run.clearJournals();
+        removeCreatedDirs();
+    };
+    auto failAt = [&](const QString& file, const QString& why) {
+        rollBack();
+        m_error = file + QStringLiteral(": ") + why;
+        m_ui.warning(TextRestoreFailed().arg(QDir::toNativeSeparators(file), why));
+        return false;
+    };
+
+    // The project folders carry this run's lock (and journal) before anything is written.
+    for (const QString& d : std::as_const(m_s.projectDirs)) {
+        if (run.isMarked(d))
+            continue;
+        QString why;
+        if (!MakeFolders(QDir::cleanPath(QFileInfo(d).absoluteFilePath()), createdDirs, &why))
+            return failAt(d, why);
+        if (!run.mark(d))
+            return failAt(d, QStringLiteral("A mappába nem tudok írni."));
+    }
+
+    qsizetype files = 0;
+    for (const Placed& p : std::as_const(placed))
+        files += entries.at(p.entry).isDir ? 0 : 1;
+    const int steps = static_cast<int>(entries.size() + files);
+    int step = 0;
+    m_ui.setProgressRange(steps);
+
+    for (const Placed& p : std::as_const(placed)) {
+        const ZipEntryInfo& e = entries.at(p.entry);
+        QString why;
+        if (e.isDir) {
+            if (!MakeFolders(p.target, createdDirs, &why))
+                return failAt(p.target, why);
+            m_ui.setProgress(++step);
             continue;
         }
-        const QString parent = QFileInfo(target).path();
-        QTemporaryFile tmp(QDir(parent).filePath(QStringLiteral(".keld-XXXXXX")));
-        tmp.setAutoRemove(false);
-        bool ok = makeDir(parent) && tmp.open();
-        if (ok) {
-            unpacked << Unpacked{tmp.fileName(), target};
-            const bool read = zip.readEntry(i, &tmp);
-            if (!read) {
-                m_error = zip.errorString();
-                // A read error here is bad data in the archive, unless the disk failed.
-                const bool diskError = tmp.error() != QFileDevice::NoError;
+        const QString parent = QFileInfo(p.target).path();
+        if (!MakeFolders(parent, createdDirs, &why))
+            return failAt(parent, why);
+        QFile tmp(run.tempPath(parent));
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return failAt(p.target, tmp.errorString());
+        unpacked << Unpacked{tmp.fileName(), p.target, p.folder, QString(), false};
+        if (!zip.readEntry(p.entry, &tmp)) {
+            m_error = zip.errorString();
+            // A read error here is bad data in the archive, unless the disk failed.
+            if (!zip.outputFailed() && tmp.error() == QFileDevice::NoError) {
                 tmp.close();
                 rollBack();
-                if (!diskError)
-                    m_ui.warning(TextDamaged().arg(path));
-                else
-                    m_ui.warning(TextRestoreFailed().arg(target));
+                m_ui.warning(TextDamaged().arg(path));
                 return false;
             }
-            ok = tmp.flush();
-            if (ok && e.modified.isValid())
-                tmp.setFileTime(e.modified, QFileDevice::FileModificationTime);
-            ok = ok && tmp.error() == QFileDevice::NoError;
+            const bool full = DiskFull(tmp, e.size);
+            const QString reason = full ? TextDiskFull() : tmp.errorString();
             tmp.close();
+            return failAt(p.target, reason);
         }
-        if (!ok) {
-            m_error = QStringLiteral("cannot write %1").arg(target);
-            rollBack();
-            m_ui.warning(TextRestoreFailed().arg(target));
-            return false;
+        if (!tmp.flush()) {
+            const QString reason = DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString();
+            tmp.close();
+            return failAt(p.target, reason);
         }
+        if (e.modified.isValid())
+            tmp.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        tmp.close();
+        if (tmp.error() != QFileDevice::NoError)
+            return failAt(p.target, DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString());
         // The new file keeps the access rights of the one it replaces.
-        const QFileInfo old(target);
+        const QFileInfo old(p.target);
         QFile::setPermissions(tmp.fileName(),
                               old.exists() ? old.permissions()
                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ReadUser | QFileDevice::WriteUser
                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        m_ui.setProgress(++step);
     }
     zip.close();
 
-    for (qsizetype i = 0; i < unpacked.size(); ++i) {
-        QString why;
-        if (!ReplaceFile(unpacked.at(i).temp, unpacked.at(i).target, &why)) {
-            for (qsizetype k = i; k < unpacked.size(); ++k)
-                QFile::remove(unpacked.at(k).temp);
-            m_error = why;
-            m_ui.warning(TextRestoreFailed().arg(unpacked.at(i).target));
-            return false;
+    // Unpacking takes a while: look again whether a program has opened a file meanwhile.
+    if (const QList<FileInUse> used = FilesInUse(present); !used.isEmpty()) {
+        rollBack();
+        m_error = QStringLiteral("in use: %1").arg(used.first().path);
+        m_ui.warning(TextInUse().arg(InUseLines(used)));
+        return false;
+    }
+
+    // Every new file takes its place; the old one is kept under a temporary name (a
+    // second link to it where the file system allows) until all are in place, and put
+    // back if any fails. The journal tells the steps before they are taken.
+    for (Unpacked& u : unpacked) {
+        const QFileInfo old(u.target);
+        if (old.isDir() && !old.isSymLink())
+            return failAt(u.target, TextFolderInTheWay());
+        if (old.exists() || old.isSymLink()) {
+            u.kept = run.tempPath(old.path());
+            run.journalReplace(u.folder, u.target, u.kept);
+        } else {
+            run.journalCreate(u.folder, u.target);
         }
+    }
+    if (!run.writeJournals())
+        return failAt(m_s.projectDirs.first(), QStringLiteral("A napló nem írható."));
+    for (Unpacked& u : unpacked) {
+        QString why;
+        if (!u.kept.isEmpty() && !LinkFile(u.target, u.kept) && !ReplaceFile(u.target, u.kept, &why))
+            return failAt(u.target, why);
+        if (!ReplaceFile(u.temp, u.target, &why))
+            return failAt(u.target, why);
+        u.placed = true;
+        m_ui.setProgress(++step);
+    }
+    // All in place: the journal goes first, then the kept old files.
+    run.clearJournals();
+    for (const Unpacked& u : std::as_const(unpacked)) {
+        if (!u.kept.isEmpty())
+            QFile::remove(u.kept);
     }
     return true;
 }

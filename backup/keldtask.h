@@ -73,11 +73,16 @@ public:
     // successful backup the target written to "lastbackupdir". True on success.
     bool run();
 
-    // The parts of run(), usable alone.
+    // The parts of run(), usable alone. Both first clean up what killed runs left.
+    // backup() never takes keld's backup folder or temporary files into the archive.
     bool backup();
+    // restore() writes only inside the project folders (links followed), refuses archives
+    // that do not fit on the disk or expand absurdly and files that other programs hold,
+    // and replaces all files or none.
     bool restore();
 
-    // Path of the archive the last backup wrote, and the reason of the last failure.
+    // Path of the archive the last backup wrote, and the reason of the last failure
+    // ("file: reason" where a file is to blame).
     QString archivePath() const { return m_archive; }
     QString lastError() const { return m_error; }
 
@@ -90,7 +95,7 @@ public:
 private:
     QString optionOrKey(const QString& name, const QString& def) const;
     bool switchValue(const QString& name) const;
-    bool fail(const QString& why);
+    bool fail(const QString& file, const QString& reason);
 
     KeldUi& m_ui;
     CommandLineOptions m_options;
@@ -100,6 +105,8 @@ private:
     QString m_usedDir;
     QString m_archive;
     QString m_error;
+    QString m_failedFile; // a failed backup: the file and the reason, shown in the warning
+    QString m_failReason;
     std::function<QDateTime()> m_clock;
 };
 

@@ -1,10 +1,11 @@
-// Backup and restore of one generated data tree with keld and with zip -r -9 / unzip.
+// Backup and restore of one generated data tree with keld and with zip -r -9 / unzip:
+// restores into the emptied tree, then over the present one.
 //
 //   bench_keld [--small N] [--big N] [--big-mb MB] [--keep]
 //
 // The tree: N small files (0.5-16 KB of record-like text, in folders of 100) and a few
 // big files of MB each (record-like, half random, mostly zeros). Prints the times, the
-// archive sizes and the ratios keld/zip. Both restores write into the emptied tree.
+// archive sizes and the ratios keld/zip.
 
 #include "backup/keldtask.h"
 #include "common/codepage.h"
@@ -202,13 +203,31 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // restores over the present tree, as an operator's restore usually is
+    KeldTask over(ui, CommandLineOptions({QStringLiteral("/restore"), QStringLiteral("/silend"), QStringLiteral("/cfg=") + ini}), ini);
+    Settle();
+    t.restart();
+    if (!over.start() || !over.run()) {
+        std::fprintf(stderr, "keld restore over the tree failed: %s\n", qPrintable(over.lastError()));
+        return 1;
+    }
+    const double keldOver = t.elapsed() / 1000.0;
+    const double unzipOver = RunTool(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), zipFile}, tmp.path());
+    int overFiles = 0;
+    if (TreeBytes(data, &overFiles) != treeBytes || overFiles != files) {
+        std::fprintf(stderr, "a restore over the tree did not give back the tree\n");
+        return 1;
+    }
+
     std::printf("backup : keld %.2f s   zip -r -9 %.2f s   (zip + unzip -t %.2f s)\n", keldBackup, zipBackup, zipBackup + zipTest);
     std::printf("size   : keld %lld bytes   zip %lld bytes\n", static_cast<long long>(keldSize), static_cast<long long>(zipSize));
     std::printf("restore: keld %.2f s   unzip %.2f s   (into the emptied tree)\n", keldRestore, unzipRestore);
+    std::printf("over   : keld %.2f s   unzip -o %.2f s   (restore over the present tree)\n", keldOver, unzipOver);
     std::printf("ratio keld/zip backup time : %.2f\n", keldBackup / zipBackup);
     std::printf("ratio keld/(zip+test) time : %.2f\n", keldBackup / (zipBackup + zipTest));
     std::printf("ratio keld/zip size        : %.3f\n", double(keldSize) / double(zipSize));
     std::printf("ratio keld/unzip restore   : %.2f\n", keldRestore / unzipRestore);
+    std::printf("ratio keld/unzip over tree : %.2f\n", keldOver / unzipOver);
     if (keep)
         std::printf("kept in %s\n", qPrintable(tmp.path()));
     return 0;

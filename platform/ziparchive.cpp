@@ -54,10 +54,17 @@ struct ZipWriter::Private
     QString path;
     QString error;
     QString failedFile;
+    QString failedReason; // why failedFile could not be read
     qint64 written = 0; // entries written so far during close()
     std::function<void(qint64)> progress;
     QByteArray comment;
     bool hasComment = false;
+
+    void sourceFailed(const QString& path, const QString& reason)
+    {
+        failedFile = path;
+        failedReason = reason;
+    }
 
     void entryDone(qint64 index)
     {
@@ -90,7 +97,7 @@ zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
         s->file.setFileName(s->path);
         if (!s->file.open(QIODevice::ReadOnly)) {
             zip_error_set(&s->error, ZIP_ER_OPEN, EACCES);
-            s->owner->failedFile = s->path;
+            s->owner->sourceFailed(s->path, s->file.errorString());
             return -1;
         }
         return 0;
@@ -98,7 +105,7 @@ zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
         const qint64 n = s->file.read(static_cast<char*>(data), static_cast<qint64>(len));
         if (n < 0) {
             zip_error_set(&s->error, ZIP_ER_READ, EIO);
-            s->owner->failedFile = s->path;
+            s->owner->sourceFailed(s->path, s->file.errorString());
             return -1;
         }
         return n;
@@ -114,7 +121,8 @@ zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
         const QFileInfo fi(s->path);
         if (!fi.exists() || fi.isDir()) {
             zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
-            s->owner->failedFile = s->path;
+            s->owner->sourceFailed(s->path, fi.exists() ? QStringLiteral("Is a folder")
+                                                         : QStringLiteral("No such file or directory"));
             return -1;
         }
         zip_stat_init(st);
@@ -193,6 +201,7 @@ bool ZipWriter::create(const QString& path)
     d->path = path;
     d->error.clear();
     d->failedFile.clear();
+    d->failedReason.clear();
     d->written = 0;
     d->hasComment = false;
     d->za = OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, d->error);
@@ -297,6 +306,18 @@ QString ZipWriter::errorString() const
     return d->error;
 }
 
+QString ZipWriter::failedFile() const
+{
+    return d->failedFile;
+}
+
+QString ZipWriter::failureReason() const
+{
+    if (!d->failedFile.isEmpty() && !d->failedReason.isEmpty())
+        return d->failedReason;
+    return d->error;
+}
+
 // ---------------------------------------------------------------------------------------
 // Reader
 
@@ -304,7 +325,26 @@ struct ZipReader::Private
 {
     zip_t* za = nullptr;
     QString error;
+    bool outputFailed = false;
 };
+
+namespace {
+
+// Writes everything, or fails with the device's error: a file on a full disk first takes
+// what still fits and refuses only the next write.
+bool WriteAll(QIODevice* out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out->write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
 
 ZipReader::ZipReader() : d(std::make_unique<Private>()) {}
 
@@ -387,6 +427,7 @@ QString ZipReader::comment() const
 
 bool ZipReader::readEntry(qint64 index, QIODevice* out)
 {
+    d->outputFailed = false;
     if (!d->za)
         return false;
     const ZipEntryInfo info = entry(index);
@@ -407,9 +448,17 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
         }
         if (n == 0)
             break;
+        if (total + n > info.size) {
+            // More data than the entry declares: the archive is damaged (or built to
+            // fill the disk); nothing beyond the declared size is written.
+            d->error = ErrorText(ZIP_ER_INCONS) + QStringLiteral(" (%1)").arg(info.name);
+            ok = false;
+            break;
+        }
         total += n;
-        if (out && out->write(buf.data(), n) != n) {
+        if (out && !WriteAll(out, buf.data(), n)) {
             d->error = out->errorString() + QStringLiteral(" (%1)").arg(info.name);
+            d->outputFailed = true;
             ok = false;
             break;
         }
@@ -439,6 +488,11 @@ bool ZipReader::verifyAll()
 QString ZipReader::errorString() const
 {
     return d->error;
+}
+
+bool ZipReader::outputFailed() const
+{
+    return d->outputFailed;
 }
 
 } // namespace zorb

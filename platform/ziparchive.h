@@ -52,6 +52,10 @@ public:
     bool close();
     void discard();
     QString errorString() const;
+    // After a failed close(): the listed file that could not be read (empty when writing
+    // the archive failed), and the reason in the system's words.
+    QString failedFile() const;
+    QString failureReason() const;
 
     struct Private;
 
@@ -79,12 +83,16 @@ public:
     QString comment() const;
 
     // Reads the entry's data to out (may be null: read and check only). The data is
-    // checked against the stored size and CRC; false when it does not match.
+    // checked against the stored size and CRC; false when it does not match. Reading
+    // stops as soon as the data runs past the stored size.
     bool readEntry(qint64 index, QIODevice* out);
     // readEntry(i, nullptr) for every entry; false at the first bad one.
     bool verifyAll();
 
     QString errorString() const;
+    // After a failed readEntry: true when out refused the data (a full disk, say), false
+    // when the archive was at fault.
+    bool outputFailed() const;
 
     struct Private;
 

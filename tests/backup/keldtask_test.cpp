@@ -13,72 +13,8 @@
 #include <algorithm>
 
 using namespace zorb;
-using kt::Project;
-using kt::ScriptedUi;
+using namespace kt;
 
-namespace {
-
-const QDateTime kMay1(QDate(2024, 5, 1), QTime(17, 30, 5));
-
-const QString kDone = QStringLiteral("A feladatot sikeresen elvégeztük.");
-const QString kFailed = QStringLiteral("A mentést nem tudtam elvégezni!");
-
-KeldTask MakeTask(ScriptedUi& ui, const Project& p, QStringList args, const QDateTime& at = kMay1)
-{
-    args << QStringLiteral("/CFG=") + p.ini;
-    KeldTask task(ui, CommandLineOptions(args), QStringLiteral("/nonexistent/keld.ini"));
-    task.setClock([at] { return at; });
-    return task;
-}
-
-// One whole run as the window does it: start-up, then the task.
-bool RunKeld(ScriptedUi& ui, const Project& p, const QStringList& args, const QDateTime& at = kMay1)
-{
-    KeldTask task = MakeTask(ui, p, args, at);
-    return task.start() && task.run();
-}
-
-QStringList SilentTo(const QString& dir, QStringList more = {})
-{
-    return QStringList{QStringLiteral("/silent"), QStringLiteral("/backupdir=") + dir} + more;
-}
-
-QString IniKey(const Project& p, const QString& key)
-{
-    return IniFile(p.ini).readString(QStringLiteral("cfg"), key, QStringLiteral("<missing>"));
-}
-
-// Files under dir whose name starts with ".keld-" (unpacked files never put in place).
-QStringList Leftovers(const QString& dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        if (QFileInfo(f).fileName().startsWith(QLatin1String(".keld-")) || f.endsWith(QLatin1String(".tmp")))
-            out << f;
-    }
-    return out;
-}
-
-QByteArray EntryData(const QString& archive, const QString& name)
-{
-    ZipReader z;
-    if (!z.open(archive))
-        return {};
-    const QList<ZipEntryInfo> entries = z.entries();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).name == name) {
-            QBuffer buf;
-            buf.open(QIODevice::WriteOnly);
-            z.readEntry(i, &buf);
-            return buf.data();
-        }
-    }
-    return {};
-}
-
-} // namespace
 
 TEST(KeldStart, CommandLineAndKeysInOrder)
 {
@@ -336,7 +272,10 @@ TEST(KeldBackup, UnreadableFileFailsAndKeepsThePreviousArchive)
     ASSERT_TRUE(task.start());
     // the target is the project's parent folder this time: keep the old archive where it is
     EXPECT_FALSE(task.run());
-    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")), QStringList{kFailed});
+    // the warning names the file and the reason
+    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")),
+              QStringList{kFailed + QStringLiteral("\r\n") + p.path(QStringLiteral("log/unreadable.fdb"))
+                          + QStringLiteral("\r\nInput/output error")});
     EXPECT_TRUE(ui.startingWith(QStringLiteral("info:")).isEmpty());
     EXPECT_FALSE(ui.events.contains(QStringLiteral("status:") + kDone));
     EXPECT_TRUE(task.lastError().contains(QStringLiteral("unreadable.fdb"))) << task.lastError().toStdString();
@@ -345,6 +284,7 @@ TEST(KeldBackup, UnreadableFileFailsAndKeepsThePreviousArchive)
     // Same target folder as before: the slot's previous archive survives the failure.
     ScriptedUi ui2;
     EXPECT_FALSE(RunKeld(ui2, p, SilentTo(p.out, {QStringLiteral("/mode=rot7")})));
+    EXPECT_EQ(ui2.startingWith(QStringLiteral("warning:")).size(), 1);
     EXPECT_EQ(p.outFiles(), QStringList{QStringLiteral("zorb-r0-24-04-24.zip")});
     EXPECT_TRUE(kt::UnzipTestPasses(previous));
     EXPECT_EQ(IniKey(p, QStringLiteral("rotacio")), QStringLiteral("7"));
@@ -358,43 +298,14 @@ TEST(KeldBackup, NothingToBackUpIsAFailure)
     Project p;
     ScriptedUi ui;
     EXPECT_FALSE(RunKeld(ui, p, SilentTo(p.out, {QStringLiteral("/backup=*.none")})));
-    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")), QStringList{kFailed});
+    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")),
+              QStringList{kFailed + QStringLiteral("\r\n") + p.data + QStringLiteral("\r\nNincs mentendő fájl (*.none).")});
     EXPECT_TRUE(p.outFiles().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
 // Restore
 
-namespace {
-
-// A project with one backup made, whose data was changed afterwards.
-struct Restorable : Project
-{
-    QString archive;
-
-    Restorable()
-    {
-        ScriptedUi ui;
-        KeldTask task = MakeTask(ui, *this, SilentTo(out, {QStringLiteral("/silend")}));
-        if (task.start() && task.run())
-            archive = task.archivePath();
-        file(QStringLiteral("merleg.fdb"), "changed since");
-        QFile::remove(path(QStringLiteral("log/zorb.log")));
-    }
-
-    bool unchanged() const
-    {
-        return read(QStringLiteral("merleg.fdb")) == "changed since"
-            && !QFileInfo::exists(path(QStringLiteral("log/zorb.log"))) && Leftovers(data).isEmpty();
-    }
-};
-
-QString Damaged(const QString& path)
-{
-    return QStringLiteral("Az archívumot (%1)\r\nsajnos nem tudom megnyitni, mert sérült.").arg(path);
-}
-
-} // namespace
 
 TEST(KeldRestore, ConfirmedRestorePutsEveryFileBack)
 {
@@ -521,7 +432,8 @@ TEST(KeldRestore, FailureHalfWayLeavesThePresentFiles)
     ui.archiveAnswer = p.archive;
     EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")}));
     EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")),
-              QStringList{QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni! (%1)")
+              QStringList{QStringLiteral("Az adatok visszatöltését nem tudtam elvégezni! (%1)\r\n"
+                                         "Egy fájl van a mappa helyén.")
                               .arg(QDir::cleanPath(p.path(QStringLiteral("log"))))});
     EXPECT_EQ(p.read(QStringLiteral("merleg.fdb")), QByteArray("changed since"));
     EXPECT_EQ(p.read(QStringLiteral("log")), QByteArray("in the way"));

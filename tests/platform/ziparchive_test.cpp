@@ -146,6 +146,62 @@ TEST(ZipArchive, DamageIsFound)
     ASSERT_TRUE(r.open(f.zip()));
     EXPECT_FALSE(r.verifyAll());
     EXPECT_FALSE(r.readEntry(0, nullptr));
+    EXPECT_FALSE(r.outputFailed()); // the archive is to blame
 
     EXPECT_FALSE(r.open(f.tmp.filePath(QStringLiteral("none.zip"))));
 }
+
+TEST(ZipArchive, EntryLargerThanDeclaredStopsAtTheDeclaredSize)
+{
+    // One entry of 8 MB of zeros whose headers declare 1000 bytes: unpacking must not
+    // write what the archive did not declare.
+    Files f;
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, struct, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                             "z.writestr('zeros.fdb', bytes(8 << 20))\n"
+                             "z.close()\n"
+                             "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                             "struct.pack_into('<I', b, 22, 1000)\n"          // local header
+                             "c = b.rfind(b'PK\\x01\\x02')\n"
+                             "struct.pack_into('<I', b, c + 24, 1000)\n"      // central directory
+                             "open(sys.argv[1], 'wb').write(b)\n"),
+              f.zip()});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    ZipReader r;
+    ASSERT_TRUE(r.open(f.zip())) << r.errorString().toStdString();
+    EXPECT_EQ(r.entry(0).size, 1000);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(r.readEntry(0, &out));
+    EXPECT_LE(out.data().size(), 1000);
+    EXPECT_TRUE(r.errorString().contains(QStringLiteral("zeros.fdb"))) << r.errorString().toStdString();
+}
+
+#ifdef Q_OS_LINUX
+TEST(ZipArchive, FullDiskIsTheOutputsFaultNotTheArchives)
+{
+    Files f;
+    {
+        ZipWriter w;
+        ASSERT_TRUE(w.create(f.zip()));
+        ASSERT_TRUE(w.addFile(QStringLiteral("noise.bin"), f.src(QStringLiteral("noise.bin"))));
+        ASSERT_TRUE(w.close());
+    }
+    ZipReader r;
+    ASSERT_TRUE(r.open(f.zip()));
+    QFile full(QStringLiteral("/dev/full")); // every write: no space left on device
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(r.readEntry(0, &full));
+    EXPECT_TRUE(r.outputFailed());
+    EXPECT_EQ(full.error(), QFileDevice::ResourceError);
+    QBuffer fine;
+    fine.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(r.readEntry(0, &fine));
+    EXPECT_FALSE(r.outputFailed());
+}
+#endif
