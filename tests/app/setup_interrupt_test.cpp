@@ -257,19 +257,28 @@ QList<qint64> Phases(const QByteArray& log, const QList<QByteArray>& markers)
     return out;
 }
 
+// A kill point: once the log has reached bytes, delayMs later.
+struct KillPoint
+{
+    qint64 bytes;
+    int delayMs;
+};
+
 // Kill points over the phases of a run: counts[k] points in phase k, one in each of that
-// many equal slices of the phase's stretch of the log, at a random place in it (fixed
-// seed: the same points on every run). The kill comes within a millisecond or so of the
-// log reaching the point, that is while the statement just logged is prepared, run or
-// committed.
-QList<qint64> KillPoints(const QList<qint64>& phases, const QList<int>& counts, quint32 seed)
+// many equal slices of the phase's stretch of the log, at a random place in it, and a
+// random delay of up to 20 ms after the log reaches it (fixed seed: the same points on every
+// run). The kill so comes while the statement just logged is prepared, run or committed
+// (a schema change does its work at the commit), or a little later.
+QList<KillPoint> KillPoints(const QList<qint64>& phases, const QList<int>& counts, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    QList<qint64> out;
+    QList<KillPoint> out;
     for (qsizetype k = 0; k + 1 < phases.size() && k < counts.size(); ++k) {
         const qint64 from = phases[k], span = phases[k + 1] - phases[k];
-        for (int i = 0; i < counts[k]; ++i)
-            out << from + qint64(span * (i + rng.bounded(1.0)) / counts[k]);
+        for (int i = 0; i < counts[k]; ++i) {
+            const qint64 bytes = from + qint64(span * (i + rng.bounded(1.0)) / counts[k]);
+            out.append({bytes, int(rng.bounded(21))});
+        }
     }
     return out;
 }
@@ -285,19 +294,22 @@ struct Tally
     }
 };
 
-// One kill point: a station from templ, the set-up killed once its log has logBytes, then
+// One kill point: a station from templ, the set-up killed at that point of its log, then
 // run again to its end; the result must equal reference.
-void KillAndRerun(const QString& templ, int release, qint64 logBytes, const QStringList& reference,
+void KillAndRerun(const QString& templ, int release, const KillPoint& at, const QStringList& reference,
                   Tally& tally, const char* what)
 {
     Shared& s = Installed();
     Station st(templ, s.NewDir());
     ASSERT_TRUE(WriteTextFile1250(st.In("setup.ini"), SetupIni(release)));
-    const SetupRun killed = st.SetupKilledAtLog(logBytes);
+    const SetupRun killed = st.SetupKilledAtLog(at.bytes, at.delayMs);
     const QString phase = Phase(st, killed);
     const SetupRun again = st.Setup();
-    const QString where =
-        QStringLiteral("killed at log byte %1 after %2 ms (%3)").arg(logBytes).arg(killed.ms).arg(phase);
+    const QString where = QStringLiteral("killed at log byte %1 + %2 ms, after %3 ms (%4)")
+                              .arg(at.bytes)
+                              .arg(at.delayMs)
+                              .arg(killed.ms)
+                              .arg(phase);
     ASSERT_EQ(again.code, 0) << qPrintable(where) << ": " << qPrintable(again.err);
     const int repairs = Repairs(st);
     EXPECT_EQ(st.Leftovers(), QStringList{}) << qPrintable(where);
@@ -322,12 +334,12 @@ void KillAndRerun(const QString& templ, int release, qint64 logBytes, const QStr
         notes << QStringLiteral("%1 cut-short table repaired").arg(repairs);
     if (warnings)
         notes << QStringLiteral("validation: %1 page warning lines").arg(warnings);
-    std::printf(
-        "%s: kill at log %7lld B, %5lld ms: %-58s rerun %5lld ms%s\n", what, static_cast<long long>(logBytes),
-        static_cast<long long>(killed.ms), qPrintable(phase), static_cast<long long>(again.ms),
-        notes.isEmpty()
-            ? ""
-            : qPrintable(QStringLiteral("  (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')')));
+    std::printf("%s: kill at log %7lld B +%2d ms, %5lld ms: %-58s rerun %5lld ms%s\n", what,
+                static_cast<long long>(at.bytes), at.delayMs, static_cast<long long>(killed.ms),
+                qPrintable(phase), static_cast<long long>(again.ms),
+                notes.isEmpty() ? ""
+                                : qPrintable(QStringLiteral("  (") + notes.join(QStringLiteral("; ")) +
+                                             QLatin1Char(')')));
     std::fflush(stdout);
 }
 
@@ -341,7 +353,7 @@ TEST(SetupInterrupted, KilledAtAnyMomentOfANewStationsSetUpTheNextRunGivesTheCle
         s.setupLog, {"RECREATE TABLE VX", "RECREATE TABLE VX", "INSERT INTO TORSZAG", "setup ok"});
     const QList<int> counts = FullSweep() ? QList<int>{10, 12, 6, 4} : QList<int>{2, 2, 1, 1};
     Tally tally;
-    for (qint64 at : KillPoints({phases[0], phases[2], phases[3], phases[4], phases[5]}, counts, 1))
+    for (const KillPoint& at : KillPoints({phases[0], phases[2], phases[3], phases[4], phases[5]}, counts, 1))
         KillAndRerun(s.templateDir, 1, at, s.setupReference, tally, "new station");
     tally.Print("new station");
 }
@@ -355,7 +367,7 @@ TEST(SetupInterrupted, KilledAtAnyMomentOfAnUpgradeInPlaceTheNextRunGivesTheClea
                                         {"CREATE TABLE TR2A", "INSERT INTO TORSZAG", "setup ok"});
     const QList<int> counts = FullSweep() ? QList<int>{10, 12, 6, 4} : QList<int>{2, 2, 1, 0};
     Tally tally;
-    for (qint64 at : KillPoints(phases, counts, 2))
+    for (const KillPoint& at : KillPoints(phases, counts, 2))
         KillAndRerun(s.upgradedTemplate, 2, at, s.upgradeReference, tally, "upgrade");
     tally.Print("upgrade");
 }

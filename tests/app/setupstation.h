@@ -60,6 +60,7 @@ struct KillAt
     int afterMs = -1; // >= 0: after that many milliseconds
     QString log; // with logBytes: this file
     qint64 logBytes = -1; // >= 0: once log has at least that many bytes
+    int logDelayMs = 0; // and then that many milliseconds later (into the statement's commit)
 };
 
 // The environment of a program these tests start: offscreen, and a lock folder of the
@@ -105,9 +106,12 @@ inline SetupRun Execute(const QString& program, const QStringList& args, const Q
         return r;
     }
     const bool watch = kill.afterMs >= 0 || kill.logBytes >= 0;
+    qint64 logReached = -1;
     while (!p.waitForFinished(watch ? 1 : 1000)) {
+        if (kill.logBytes >= 0 && logReached < 0 && QFileInfo(kill.log).size() >= kill.logBytes)
+            logReached = clock.elapsed();
         const bool due = (kill.afterMs >= 0 && clock.elapsed() >= kill.afterMs) ||
-            (kill.logBytes >= 0 && QFileInfo(kill.log).size() >= kill.logBytes);
+            (logReached >= 0 && clock.elapsed() >= logReached + kill.logDelayMs);
         if (due || clock.elapsed() > 300000) {
             p.kill();
             r.killed = due;
@@ -171,8 +175,11 @@ public:
                        {QStringLiteral("-SETUP"), QStringLiteral("-LOG"), QStringLiteral("-P:") + m_dir},
                        m_dir, kill, fileSizeLimit);
     }
-    // Killed once the statement log has bytes bytes.
-    SetupRun SetupKilledAtLog(qint64 bytes) const { return Setup({-1, Log(), bytes}); }
+    // Killed delayMs after the statement log has bytes bytes.
+    SetupRun SetupKilledAtLog(qint64 bytes, int delayMs = 0) const
+    {
+        return Setup({-1, Log(), bytes, delayMs});
+    }
     QString Log() const { return In("zorb.log"); }
 
     // The files of the data folder and the scripts that are still there.
