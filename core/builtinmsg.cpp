@@ -18,23 +18,34 @@ QString BuiltInTable(const QString& code)
     const QString c = code.toLower();
     if (c == QLatin1String("hu"))
         return QStringLiteral("db=Az adatbázis nem nyitható meg!|%s@e=Hiba@egy=A program "
-                              "egyszerre csak egy példányban futhat a gépen!");
+                              "egyszerre csak egy példányban futhat a gépen!@lang=A zorbp.ini "
+                              "[prg] lang nyelve (%s) ismeretlen.|Elérhető nyelvek: %s.|A program "
+                              "magyarul fut tovább.");
     if (c == QLatin1String("en"))
         return QStringLiteral("db=I could not open the database!|%s@e=Error@egy=This program "
-                              "can only run one instance on the machine!");
+                              "can only run one instance on the machine!@lang=The language in "
+                              "zorbp.ini [prg] lang (%s) is unknown.|Available languages: %s.|The "
+                              "program goes on in Hungarian.");
     if (c == QLatin1String("ro"))
         return QStringLiteral("db=Baza de date nu poate fi deschis!|%s@e=Eroare@egy=Acest "
-                              "program poate rula doar un singur exemplu pe computer!");
+                              "program poate rula doar un singur exemplu pe computer!@lang=Limba "
+                              "din zorbp.ini [prg] lang (%s) este necunoscută.|Limbi disponibile: "
+                              "%s.|Programul continuă în maghiară.");
     return QString();
 }
 
 } // namespace
 
+bool HasBuiltInMessages(const QString& code)
+{
+    return !BuiltInTable(code).isEmpty();
+}
+
 QString BuiltInMessage(const QString& key, const QString& code)
 {
-    const QString table = BuiltInTable(code);
+    QString table = BuiltInTable(code);
     if (table.isEmpty())
-        return QString();
+        table = BuiltInTable(QStringLiteral("hu"));
     for (int i = 1;; ++i) {
         const QString entry = GetField(i, QLatin1Char('@'), table);
         if (entry.isEmpty())

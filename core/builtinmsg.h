@@ -1,9 +1,10 @@
 #pragma once
 
-// The three messages built into the program in Hungarian, English and Romanian, needed
-// before any file or database can be read ("db": a database or required file cannot be
-// opened, %s = its path; "e": caption of error boxes; "egy": a copy already runs), and the
-// message boxes of the start-up.
+// The messages built into the program in Hungarian, English and Romanian, needed before
+// any file or database can be read ("db": a database or required file cannot be opened,
+// %s = its path; "e": caption of error boxes; "egy": a copy already runs; "lang": the
+// configured language has no translation tables, %s = the code, then the codes there are),
+// and the message boxes of the start-up.
 
 #include <QString>
 
@@ -12,8 +13,11 @@
 namespace zorb {
 
 // The text of key in the table of the language code ("hu", "en", "ro", any letter case);
-// empty for any other code or an unknown key.
+// any other code gets the Hungarian text, so a message is never empty. Empty for an
+// unknown key.
 QString BuiltInMessage(const QString& key, const QString& code);
+// Whether code has built-in messages of its own.
+bool HasBuiltInMessages(const QString& code);
 
 enum class StartupIcon { Error, Information };
 

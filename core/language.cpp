@@ -2,6 +2,9 @@
 
 #include "core/sqlkit.h"
 
+#include <QSet>
+
+#include <optional>
 #include <stdexcept>
 
 namespace zorb {
@@ -36,6 +39,33 @@ void LoadLanguageTable(SqlConnection& conn, const QString& table, LanguageStore&
 }
 
 } // namespace
+
+QStringList AvailableLanguages(SqlConnection* programDb, SqlConnection* weighingDb)
+{
+    std::optional<QSet<QString>> common;
+    for (SqlConnection* conn : {programDb, weighingDb}) {
+        if (!conn || !conn->db().isOpen())
+            continue;
+        QSet<QString> here;
+        ForEachRow(*conn,
+                   {QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                   "WHERE RDB$RELATION_NAME STARTING WITH 'TLANG' "
+                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                    {}},
+                   [&](const fb::Statement& row) {
+                       const QString name = row.value(0).toString();
+                       if (name.size() != 7)
+                           return;
+                       try {
+                           here.insert(LanguageCode(name.mid(5)).toLower());
+                       } catch (const std::invalid_argument&) { }
+                   });
+        common = common ? common->intersect(here) : here;
+    }
+    QStringList out = common ? QStringList(common->begin(), common->end()) : QStringList();
+    out.sort();
+    return out;
+}
 
 void SetLanguage(LanguageStore& store, const QString& code, SqlConnection* programDb,
                  SqlConnection* weighingDb)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace zorb {
 
@@ -36,6 +37,10 @@ private:
 // The first two characters of code, upper-cased. Throws std::invalid_argument when they
 // are not two letters (the code names a table).
 QString LanguageCode(const QString& code);
+
+// The language codes (lower case, sorted) whose table "TLANG" + code exists in every
+// connected database of the two; empty when neither is connected.
+QStringList AvailableLanguages(SqlConnection* programDb, SqlConnection* weighingDb);
 
 // Sets the code and refills the store: the rows of TLANG<code> of each connected database
 // (first column key, second column text), program database first. A table missing from a

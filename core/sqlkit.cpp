@@ -295,6 +295,30 @@ QVariant ExecuteReturning(SqlConnection& conn, const SqlCommand& command, const 
     return value;
 }
 
+void ExecuteTogether(SqlConnection& conn, const QList<SqlCommand>& commands)
+{
+    fb::Transaction& tr = conn.transaction();
+    fb::Statement& st = conn.statement();
+    st.close();
+    tr.rollback();
+    tr.start();
+    try {
+        for (const SqlCommand& command : commands) {
+            conn.logStatement(command.sql);
+            st.prepare(command.sql);
+            if (!command.params.isEmpty() || st.paramCount() > 0)
+                st.bindAll(command.params);
+            st.execute();
+            st.close();
+        }
+        tr.commit();
+    } catch (...) {
+        st.close();
+        RollbackQuietly(tr);
+        throw;
+    }
+}
+
 SqlCommand NamedCommand(const QString& sql, const QVariantHash& values)
 {
     QStringList names;

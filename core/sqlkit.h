@@ -184,6 +184,11 @@ qint64 Execute(SqlConnection& conn, const SqlCommand& command, SqlRun run = {});
 // Runs a change with RETURNING; returns that column of the returned row (null without one).
 QVariant ExecuteReturning(SqlConnection& conn, const SqlCommand& command, const QString& column,
                           SqlRun run = {});
+// Runs the commands in order in one transaction on the shared statement and commits once:
+// all of them take effect or none (a statement that changes the schema takes effect at that
+// commit too). Each is logged like the other helpers; on an error the transaction is
+// rolled back and the error rethrown.
+void ExecuteTogether(SqlConnection& conn, const QList<SqlCommand>& commands);
 
 // A command from a text with ":name" parameters and the values by name (case-insensitive;
 // a name used twice takes its value twice, a parameter without a value is NULL). The text

@@ -4,10 +4,11 @@
 #include "common/dirs.h"
 #include "common/inifile.h"
 #include "common/text.h"
-#include "platform/fbdatabase.h"
+#include "common/textformat.h"
 #include "core/builtinmsg.h"
 #include "core/datamodule.h"
 #include "core/upgrade.h"
+#include "platform/fbdatabase.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -48,9 +49,35 @@ DataStartup::~DataStartup() = default;
 
 QString DataStartup::configuredLanguage() const
 {
+    if (!m_lang.isEmpty())
+        return m_lang;
     return m_dm.config().readString(kPrg, QStringLiteral("lang"), QStringLiteral("hu"))
         .left(2)
         .toLower();
+}
+
+QString DataStartup::startupText(const QString& key) const
+{
+    if (!m_dataFile)
+        return QString();
+    QString text = m_dataFile->ReadString(configuredLanguage(), key);
+    if (text.isEmpty())
+        text = m_dataFile->ReadString(QStringLiteral("hu"), key);
+    return text;
+}
+
+QString DataStartup::checkLanguage(const QString& code)
+{
+    const QStringList available = AvailableLanguages(&m_dm.programDb(), &m_dm.weighingDb());
+    if (available.contains(code))
+        return code;
+    QString text = startupText(QStringLiteral("errlang"));
+    if (text.isEmpty())
+        text = BuiltInMessage(QStringLiteral("lang"), code);
+    ShowStartupMessage(BuiltInMessage(QStringLiteral("e"), code),
+                       FormatTexts(text, {code, available.join(QStringLiteral(", "))}), StartupIcon::Error);
+    log(QStringLiteral("unknown language: ") + code);
+    return QStringLiteral("hu");
 }
 
 void DataStartup::log(const QString& text) const
@@ -104,9 +131,11 @@ StartResult DataStartup::StartData()
     ApplyUpgrades(m_dm.programDir(), m_dm.programDb(), m_dm.weighingDb());
     log(QStringLiteral("setup ok"));
 
-    // Parameters with the site options, and the language.
+    // Parameters with the site options, and the language: one whose translation tables are
+    // missing is named with the ones there are, and Hungarian is used instead.
     m_dm.loadParams();
-    SetLanguage(m_language, lang, &m_dm.programDb(), &m_dm.weighingDb());
+    m_lang = checkLanguage(lang);
+    SetLanguage(m_language, m_lang, &m_dm.programDb(), &m_dm.weighingDb());
     log(QStringLiteral("pcreate ok"));
 
     // Print log switch (the print log itself is opened later) and the reference height.
@@ -134,10 +163,8 @@ bool DataStartup::ConnectDatabase(SqlConnection& conn, const QString& name)
     } catch (const fb::FbError& e) {
         outcome = e.text();
         const QString lang = configuredLanguage();
-        QString caption = m_dataFile ? m_dataFile->ReadString(lang, QStringLiteral("error"))
-                                     : QString();
-        QString text = m_dataFile ? m_dataFile->ReadString(lang, QStringLiteral("erropendbs"))
-                                  : QString();
+        QString caption = startupText(QStringLiteral("error"));
+        QString text = startupText(QStringLiteral("erropendbs"));
         if (caption.isEmpty())
             caption = BuiltInMessage(QStringLiteral("e"), lang);
         if (text.isEmpty())

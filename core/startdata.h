@@ -56,7 +56,11 @@ public:
     // An empty name means zorbp.ini prg/merlegalias (default data directory/merleg.fdb).
     bool ConnectWeighingDatabase(const QString& name);
 
-    // Configured language code, lower case, two characters ("hu").
+    // The language code in use, lower case, two characters ("hu"): zorbp.ini prg/lang, or
+    // "hu" once StartData has found no translation tables for that one (it then says so,
+    // naming the languages there are: zorb.dat "errlang", else the built-in "lang").
+    // Texts from zorb.dat before the databases are open fall back to its "hu" section, the
+    // built-in messages to Hungarian.
     QString configuredLanguage() const;
 
     const StartFlags& flags() const { return m_flags; }
@@ -65,9 +69,14 @@ public:
 
 private:
     void log(const QString& text) const;
+    // Text of key in zorb.dat, section of the language, else section "hu"; empty without.
+    QString startupText(const QString& key) const;
+    // code when its translation tables exist in both databases; otherwise the message and "hu".
+    QString checkLanguage(const QString& code);
 
     DataModule& m_dm;
     StartFlags m_flags;
+    QString m_lang; // the language in use, once checked
     std::unique_ptr<TDataFile> m_dataFile;
     LanguageStore m_language;
 };

@@ -21,6 +21,7 @@
 namespace zorb {
 
 class SqlConnection;
+struct SqlCommand;
 
 // A script that cannot be read or holds a line that is not a valid encoding.
 class UpgradeError : public std::runtime_error
@@ -58,23 +59,69 @@ struct BlobReference
 QString ReplaceBlobReferences(const QString& statement, QList<BlobReference>* refs);
 
 // --- running ---------------------------------------------------------------------------------
+//
+// Restartable from any interruption (the process killed, the disk full):
+// - A database whose script never ran to its end (counter 0) is built anew when it is a
+//   local file: the script runs on a new database beside it ("<file>.building"), which
+//   takes the file's name in one rename only after the last line. Until then the database
+//   stays as it was; a half-built one of a killed run is removed at the next run.
+// - Any other database (an upgrade, or a database on a server) is changed in place, one
+//   statement at a time, each committed together with the new "up.n" (its line number):
+//   after an interruption the next run goes on with the first statement that did not
+//   commit, and no statement runs twice (only one that creates or drops VX itself commits
+//   before its counter). Before that, the remains of a table whose creation was cut short
+//   are cleared (RepairUnfinishedTables).
 
 // Processed-line count of a database: VX "up.n" read as digits; 0 when VX does not exist
 // yet (a new, empty database) or the value is missing.
 qint64 ReadUpgradeCounter(SqlConnection& conn, const QString& key);
 
-// Runs the lines after "up.n" of the script on conn, each statement committed on its own;
-// after the last line stores the line count as "up.n" and, when weighing, size as "up.s".
-// The program database's script is deleted afterwards. Any failure propagates at once and
-// leaves the counters (and the file) as they were.
+// Runs the lines after "up.n" of the script on conn in place, each statement committed
+// with its line number as "up.n"; after the last line stores the line count as "up.n" and,
+// when weighing, size as "up.s" (one commit). The program database's script is deleted
+// afterwards. Any failure propagates at once; the statements committed so far stay, and
+// so does the file.
 void RunUpgradeScript(const QString& path, SqlConnection& conn, bool weighing, qint64 size);
 
 // Runs one decoded statement: with blob references through the blob procedure, otherwise
 // after the "|" rule; committed.
 void RunUpgradeStatement(SqlConnection& conn, const QString& statement);
 
-// zorb.up on the program database when it exists; merleg.up on the weighing database when
-// it is larger than "up.s"; setup.ini when it exists (deleted afterwards).
+// Runs command committed together with VX key = value: both take effect or neither. When
+// VX does not exist or the command creates, recreates or drops VX, the command commits
+// first and the value follows when VX is there. vxKnown (optional) caches whether VX
+// exists between calls.
+void RunCountedCommand(SqlConnection& conn, const SqlCommand& command, const QString& key,
+                       const QString& value, bool* vxKnown = nullptr);
+
+// Whether the database has its key/value table VX.
+bool HasVxTable(SqlConnection& conn);
+
+// A table whose creation was cut short (the engine stopped while it wrote the table's
+// first pages) leaves pages recorded for a relation id that no table has; the next table
+// created gets that id and fails with "cannot create index". Gives each such id to a
+// helper table without an index and drops it again, which clears the pages; drops the
+// helpers of a repair that was itself cut short. Returns the number of ids cleared.
+int RepairUnfinishedTables(SqlConnection& conn);
+
+// The name a new database is built under beside databasePath.
+QString NewDatabaseBuildName(const QString& databasePath);
+
+// Builds conn's local database anew from the script: a new database under
+// NewDatabaseBuildName, the whole script run on it, then put in place of conn's file
+// (conn is attached again). A database that held tables is first copied to
+// "<file>.before-setup". Returns false, changing nothing, when meanwhile the database got a
+// counter; throws UpgradeError when another program uses the database. On any failure
+// the new database is removed and conn's file is as it was.
+bool BuildNewDatabase(const QString& path, SqlConnection& conn, bool weighing, qint64 size);
+
+// One script on one database: BuildNewDatabase when its counter is 0 and it is a local
+// file, otherwise RepairUnfinishedTables and the lines run in place. Deletes nothing.
+void ApplyScript(const QString& path, SqlConnection& conn, bool weighing, qint64 size);
+
+// zorb.up on the program database when it exists (deleted afterwards); merleg.up on the
+// weighing database when it is larger than "up.s"; setup.ini when it exists (deleted
+// afterwards).
 void ApplyUpgrades(const QString& programDir, SqlConnection& programDb,
                    SqlConnection& weighingDb);
 

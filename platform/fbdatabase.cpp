@@ -50,17 +50,18 @@ Transaction& Database::transaction()
     return *m_default;
 }
 
-void Database::attach(const QString& name, const DbAccount& account)
+void Database::attach(const QString& name, const DbAccount& account, WriteMode mode)
 {
-    open(name, account, false, 0);
+    open(name, account, false, 0, mode);
 }
 
-void Database::create(const QString& name, const DbAccount& account, int pageSize)
+void Database::create(const QString& name, const DbAccount& account, int pageSize, WriteMode mode)
 {
-    open(name, account, true, pageSize);
+    open(name, account, true, pageSize, mode);
 }
 
-void Database::open(const QString& name, const DbAccount& account, bool createNew, int pageSize)
+void Database::open(const QString& name, const DbAccount& account, bool createNew, int pageSize,
+                    WriteMode mode)
 {
     close();
     Xpb dpb(IXpbBuilder::DPB);
@@ -78,6 +79,8 @@ void Database::open(const QString& name, const DbAccount& account, bool createNe
         if (pageSize > 0)
             dpb.integer(isc_dpb_page_size, pageSize);
     }
+    if (mode != WriteMode::Default)
+        dpb.integer(isc_dpb_force_write, mode == WriteMode::Sync ? 1 : 0);
     const QByteArray path = name.toUtf8();
     Status st;
     if (!m_h->provider)

@@ -65,14 +65,20 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // How the engine writes the database's pages: as the database says (Default), each
+    // page written through to the disk at once (Sync, "forced writes"), or left to the
+    // system's cache (Async). Sync and Async are stored in the database and need its owner.
+    enum class WriteMode { Default, Sync, Async };
+
     // Attaches with connection charset WIN1250. A local path opens the file on the
     // embedded engine; "host:path" (also "host/port:path") goes to a server with account.
     // An empty account on a server leaves the client's own ISC_USER / ISC_PASSWORD.
     // Throws FbError.
-    void attach(const QString& name, const DbAccount& account = {});
+    void attach(const QString& name, const DbAccount& account = {}, WriteMode mode = WriteMode::Default);
     // Creates a new database (default charset WIN1250, dialect 3, pageSize bytes) and
     // leaves it attached. Throws FbError, also when the file exists.
-    void create(const QString& name, const DbAccount& account = {}, int pageSize = 8192);
+    void create(const QString& name, const DbAccount& account = {}, int pageSize = 8192,
+                WriteMode mode = WriteMode::Default);
     // Rolls back every open transaction, releases every statement and detaches. Never
     // throws; safe to call when closed.
     void close();
@@ -104,7 +110,7 @@ private:
     void unregisterTransaction(Transaction* t);
     void registerStatement(Statement* s);
     void unregisterStatement(Statement* s);
-    void open(const QString& name, const DbAccount& account, bool createNew, int pageSize);
+    void open(const QString& name, const DbAccount& account, bool createNew, int pageSize, WriteMode mode);
 
     std::unique_ptr<Handles> m_h;
     QString m_name;

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/dirs.h"
+#include "common/durablefile.h"
 #include "platform/fbdatabase.h"
 
 #include <QDir>
@@ -10,26 +11,6 @@
 #include <QFileInfo>
 
 namespace zorb {
-
-namespace {
-
-// Copies src over dst (replacing it), keeping the executable bits.
-bool CopyReplacing(const QString& src, const QString& dst, QString* error)
-{
-    if (QFileInfo::exists(dst) && !QFile::remove(dst)) {
-        *error = QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(dst));
-        return false;
-    }
-    if (!QFile::copy(src, dst)) {
-        *error = QStringLiteral("Cannot copy %1 to %2")
-                     .arg(QDir::toNativeSeparators(src), QDir::toNativeSeparators(dst));
-        return false;
-    }
-    QFile::setPermissions(dst, QFile::permissions(src));
-    return true;
-}
-
-} // namespace
 
 QString ExecutableName(const QString& base)
 {
@@ -111,12 +92,101 @@ QStringList DefaultStationIni()
     };
 }
 
+QString InstallStagingName()
+{
+    return QStringLiteral(".zorb-install.tmp");
+}
+
+namespace {
+
+const QString kCommitMark = QStringLiteral(".complete");
+
+// Every file under staging, as paths relative to it (the commit mark left out), databases
+// last: after a cut-short move a database is in place only with everything else there.
+QStringList StagedFiles(const QString& staging)
+{
+    QStringList files;
+    QStringList databases;
+    QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(staging);
+    while (it.hasNext()) {
+        const QString rel = base.relativeFilePath(it.next());
+        if (rel == kCommitMark)
+            continue;
+        (rel.endsWith(QStringLiteral(".fdb")) ? databases : files).append(rel);
+    }
+    files.sort();
+    databases.sort();
+    return files + databases;
+}
+
+// The commit: move every staged file into dir (replacing what is there), then remove the
+// staging folder. Runs again after an interruption: a file already moved is no longer staged.
+bool MoveStagedIntoPlace(const QString& staging, const QString& dir, QString* error)
+{
+    for (const QString& rel : StagedFiles(staging)) {
+        const QString from = JoinPath(staging, rel);
+        const QString to = JoinPath(dir, rel);
+        if (rel.endsWith(QStringLiteral(".fdb")) && QFileInfo::exists(to)) {
+            *error = QStringLiteral("%1 already exists; an existing database is never overwritten.")
+                         .arg(QDir::toNativeSeparators(to));
+            return false;
+        }
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !ReplaceFile(from, to, error))
+            return false;
+    }
+    SyncFolderOf(JoinPath(dir, QStringLiteral("zorb.fdb")));
+    if (!RemovePath(staging)) {
+        *error = QStringLiteral("Cannot remove %1").arg(QDir::toNativeSeparators(staging));
+        return false;
+    }
+    return true;
+}
+
+// Copies src to dst (a new file in the staging folder) with the executable bits, and
+// writes it to the disk.
+bool CopyStaged(const QString& src, const QString& dst, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(dst).absolutePath()) || !QFile::copy(src, dst)) {
+        *error = QStringLiteral("Cannot copy %1 to %2")
+                     .arg(QDir::toNativeSeparators(src), QDir::toNativeSeparators(dst));
+        return false;
+    }
+    QFile::setPermissions(dst, QFile::permissions(src));
+    if (!SyncFile(dst)) {
+        *error = QStringLiteral("Cannot write %1 to the disk").arg(QDir::toNativeSeparators(dst));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 InstallResult Install(const QString& target, const InstallSources& sources)
 {
     InstallResult r;
     const QString dir = QDir(target).absolutePath();
+    const QString staging = JoinPath(dir, InstallStagingName());
+    const QString mark = JoinPath(staging, kCommitMark);
     const QString zorbDb = JoinPath(dir, QStringLiteral("zorb.fdb"));
     const QString merlegDb = JoinPath(dir, QStringLiteral("merleg.fdb"));
+
+    // What an interrupted installation left: finished when it had got as far as its commit
+    // mark, otherwise removed.
+    if (QFileInfo::exists(mark)) {
+        if (!MoveStagedIntoPlace(staging, dir, &r.error))
+            return r;
+        r.done.append(QStringLiteral("finished the interrupted installation"));
+        r.ok = true;
+        return r;
+    }
+    if (QFileInfo::exists(staging)) {
+        if (!RemovePath(staging)) {
+            r.error = QStringLiteral("Cannot remove %1").arg(QDir::toNativeSeparators(staging));
+            return r;
+        }
+        r.done.append(QStringLiteral("removed the remains of an interrupted installation"));
+    }
 
     for (const QString& db : {zorbDb, merlegDb}) {
         if (QFileInfo::exists(db)) {
@@ -150,18 +220,29 @@ InstallResult Install(const QString& target, const InstallSources& sources)
         }
     }
 
-    if (!QDir().mkpath(dir)) {
-        r.error = QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(dir));
+    // Everything is made in the staging folder inside the target; a failure removes it
+    // (and the target folder when this run made it), so nothing is left behind.
+    const bool madeDir = !QFileInfo::exists(dir);
+    if (!QDir().mkpath(staging)) {
+        r.error = QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(staging));
         return r;
     }
+    const auto fail = [&](InstallResult& res) -> InstallResult& {
+        RemovePath(staging);
+        if (madeDir)
+            QDir().rmdir(dir); // only when empty
+        res.ok = false;
+        return res;
+    };
 
+    QStringList done = r.done; // what was cleared up first
     for (const Item& item : items) {
         const QString src = JoinPath(item.from, item.name);
         if (!QFileInfo::exists(src))
             continue;
-        if (!CopyReplacing(src, JoinPath(dir, item.name), &r.error))
-            return r;
-        r.done.append(QStringLiteral("copied %1").arg(item.name));
+        if (!CopyStaged(src, JoinPath(staging, item.name), &r.error))
+            return fail(r);
+        done.append(QStringLiteral("copied %1").arg(item.name));
     }
 
     // The help pages and manuals (hlp/), when the data folder has them.
@@ -170,36 +251,61 @@ InstallResult Install(const QString& target, const InstallSources& sources)
         QDirIterator it(help.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString src = it.next();
-            const QString dst = JoinPath(JoinPath(dir, QStringLiteral("hlp")), help.relativeFilePath(src));
-            if (!QDir().mkpath(QFileInfo(dst).absolutePath()) || !CopyReplacing(src, dst, &r.error))
-                return r;
+            const QString dst = JoinPath(JoinPath(staging, QStringLiteral("hlp")),
+                                         help.relativeFilePath(src));
+            if (!CopyStaged(src, dst, &r.error))
+                return fail(r);
         }
-        r.done.append(QStringLiteral("copied hlp"));
+        done.append(QStringLiteral("copied hlp"));
     }
 
     const QString ini = JoinPath(dir, QStringLiteral("zorbp.ini"));
     if (QFileInfo::exists(ini)) {
-        r.done.append(QStringLiteral("kept the existing zorbp.ini"));
+        done.append(QStringLiteral("kept the existing zorbp.ini"));
     } else {
-        if (!WriteTextFile1250(ini, DefaultStationIni())) {
-            r.error = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(ini));
-            return r;
+        const QString staged = JoinPath(staging, QStringLiteral("zorbp.ini"));
+        if (!WriteTextFile1250(staged, DefaultStationIni()) || !SyncFile(staged)) {
+            r.error = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
+            return fail(r);
         }
-        r.done.append(QStringLiteral("wrote zorbp.ini"));
+        done.append(QStringLiteral("wrote zorbp.ini"));
     }
 
     for (const QString& db : {zorbDb, merlegDb}) {
+        const QString name = QFileInfo(db).fileName();
+        const QString staged = JoinPath(staging, name);
         try {
             fb::Database database;
-            database.create(db);
+            database.create(staged);
             database.close();
         } catch (const fb::FbError& e) {
             r.error = QStringLiteral("Cannot create %1: %2")
                           .arg(QDir::toNativeSeparators(db), e.text());
-            return r;
+            return fail(r);
         }
-        r.done.append(QStringLiteral("created %1").arg(QFileInfo(db).fileName()));
+        if (!SyncFile(staged)) {
+            r.error = QStringLiteral("Cannot write %1 to the disk").arg(QDir::toNativeSeparators(staged));
+            return fail(r);
+        }
+        done.append(QStringLiteral("created %1").arg(name));
     }
+
+    // The commit point: from here on the installation is finished, by this run or, when it
+    // is cut short, by the next one.
+    {
+        QFile m(mark);
+        if (!m.open(QIODevice::WriteOnly) || !m.flush()) {
+            r.error = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(mark));
+            return fail(r);
+        }
+        m.close();
+        SyncFolderOf(mark);
+    }
+    if (!MoveStagedIntoPlace(staging, dir, &r.error)) {
+        r.error += QStringLiteral("; run the installer again to finish the installation");
+        return r;
+    }
+    r.done = done;
     r.ok = true;
     return r;
 }

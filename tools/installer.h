@@ -33,8 +33,18 @@ QString DefaultInstallDataDir(const QString& installerDir);
 // program directory, Hungarian texts and a simulated indicator.
 QStringList DefaultStationIni();
 
-// Installs into target. Refuses (ok = false, nothing changed) when zorb.fdb or merleg.fdb
-// already exists there. An existing zorbp.ini is kept.
+// The folder inside the target in which an installation is made before it is moved into
+// place.
+QString InstallStagingName();
+
+// Installs into target: everything is made in the staging folder inside it and written to
+// the disk, then a commit mark is written and the files are moved into place (databases
+// last). An installation either completes or leaves nothing behind: a failure (a full
+// disk, a missing source) removes the staging folder and a target folder it made. What a
+// killed run left is dealt with at the next run: with its commit mark the move is finished
+// (and that is the result), without it the staging folder is removed first.
+// Refuses (ok = false, nothing changed) when zorb.fdb or merleg.fdb already exists there.
+// An existing zorbp.ini is kept.
 InstallResult Install(const QString& target, const InstallSources& sources);
 
 } // namespace zorb

@@ -6,10 +6,13 @@
 -- earlier statement would never run on an existing database). The last statement sets the
 -- database version to the release's short version text (@DBVER@ is filled in by zorbup).
 --
--- An interrupted run is repeated from the first line after the stored counter, so every
--- statement of a release must survive running twice: RECREATE for the tables and sequences
--- the release creates (never for one that an earlier release made), CREATE OR ALTER for
--- triggers, UPDATE OR INSERT for rows.
+-- An interrupted run goes on with the first statement that did not commit: a new database
+-- is built beside its file and takes its place only when the script has run to its end, and
+-- on an existing one each statement commits together with the stored counter. Still write
+-- statements that survive running twice where it costs nothing (RECREATE for the tables and
+-- sequences the release creates, never for one that an earlier release made; CREATE OR
+-- ALTER for triggers; UPDATE OR INSERT for rows): the statements that create VX itself do
+-- run again after an interruption.
 -- Rules for this file: one statement per terminator; "--" comments on lines of their own;
 -- PSQL bodies between SET TERM ^ ; and SET TERM ; ^ (they travel as "|" lines).
 -- The file is also a valid isql script apart from @DBVER@.

@@ -214,6 +214,26 @@ TEST_F(NewStation, UnreachableDatabaseShowsTheDataFileMessageAndStops)
     EXPECT_FALSE(r.err.contains(QStringLiteral("merleg.fdb"))) << qPrintable(r.err);
 }
 
+TEST_F(NewStation, UnknownLanguageIsNamedWithTheOnesThereAreAndHungarianIsUsed)
+{
+    ASSERT_EQ(Execute(Tool("zorb-install"), {Dir()}).code, 0);
+    IniFileLanguage(QStringLiteral("de"));
+    const ProcessRun r = RunSetup();
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(de)"))) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("en, hu, ro"))) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("magyarul"))) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("TLANGDE"))) << qPrintable(r.err);
+
+    // Before the databases are open the texts of zorb.dat and the built-in ones are
+    // Hungarian too, not empty.
+    ASSERT_TRUE(QFile::remove(In("zorb.fdb")));
+    const ProcessRun missing = RunSetup();
+    EXPECT_NE(missing.code, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Az adatbázis nem nyitható meg.")))
+        << qPrintable(missing.err);
+}
+
 TEST_F(NewStation, SecondCopyShowsTheBuiltInMessageAndTouchesNoDatabase)
 {
     ASSERT_EQ(Execute(Tool("zorb-install"), {Dir()}).code, 0);

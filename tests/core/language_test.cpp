@@ -30,13 +30,26 @@ TEST(BuiltInMessages, ByKeyAndLanguage)
         {"db", "ro", QStringLiteral("Baza de date nu poate fi deschis!|%s")},
         {"e", "ro", QStringLiteral("Eroare")},
         {"egy", "ro", QStringLiteral("Acest program poate rula doar un singur exemplu pe computer!")},
-        {"e", "de", QString()},  // no table for other codes
-        {"E", "hu", QString()},  // keys compare exactly
+        {"e", "de", QStringLiteral("Hiba")}, // other codes get the Hungarian text
+        {"egy", "", QStringLiteral("A program egyszerre csak egy példányban futhat a gépen!")},
+        {"E", "hu", QString()}, // keys compare exactly
         {"x", "hu", QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuiltInMessage(QString::fromLatin1(c.key), QString::fromLatin1(c.code)), c.text)
             << c.key << " " << c.code;
+}
+
+TEST(BuiltInMessages, TheUnknownLanguageMessageInEachLanguage)
+{
+    for (const char* code : {"hu", "en", "ro"}) {
+        EXPECT_TRUE(HasBuiltInMessages(QString::fromLatin1(code)));
+        const QString text = BuiltInMessage(QStringLiteral("lang"), QString::fromLatin1(code));
+        EXPECT_EQ(text.count(QStringLiteral("%s")), 2) << code;
+    }
+    EXPECT_FALSE(HasBuiltInMessages(QStringLiteral("de")));
+    EXPECT_EQ(BuiltInMessage(QStringLiteral("lang"), QStringLiteral("de")),
+              BuiltInMessage(QStringLiteral("lang"), QStringLiteral("hu")));
 }
 
 TEST(LanguageStore, KeysWithoutCaseAndDefaults)

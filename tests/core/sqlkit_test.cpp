@@ -266,6 +266,21 @@ TEST_P(ToolkitTest, AFailedStatementLeavesTheConnectionUsable)
     EXPECT_EQ(ReadStateValue(conn, QStringLiteral("b")), QStringLiteral("2"));
 }
 
+TEST_P(ToolkitTest, CommandsRunTogetherTakeEffectAllOrNone)
+{
+    // A schema change and a row in one commit (an upgrade step and its counter).
+    ExecuteTogether(conn, {{QStringLiteral("CREATE TABLE TOGETHER (N INTEGER)"), {}},
+                           {QStringLiteral("UPDATE OR INSERT INTO VX (KOD, ERTEK) VALUES (?, ?)"),
+                            {QStringLiteral("step"), QStringLiteral("1")}}});
+    EXPECT_EQ(ReadStateValue(conn, QStringLiteral("step")), QStringLiteral("1"));
+    // The last command fails: the first one is gone with it.
+    EXPECT_THROW(ExecuteTogether(conn, {{QStringLiteral("INSERT INTO TOGETHER (N) VALUES (?)"), {7}},
+                                        {QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)"), {}}}),
+                 fb::FbError);
+    EXPECT_FALSE(conn.transaction().isActive());
+    EXPECT_EQ(SingleValue(conn, {QStringLiteral("SELECT COUNT(*) FROM TOGETHER"), {}}).toInt(), 0);
+}
+
 TEST_P(ToolkitTest, AReopenedConnectionKeepsWorking)
 {
     SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("a"), QStringLiteral("kept"));

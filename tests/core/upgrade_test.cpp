@@ -3,16 +3,24 @@
 // references, failures, setup.ini).
 
 #include "common/codepage.h"
-#include "support/fbtestdb.h"
 #include "core/datafile.h"
+#include "core/setupini.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
-#include "tools/upgradeencoder.h"
+#include "support/fbtestdb.h"
 #include "support/testutil.h"
+#include "tools/upgradeencoder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +195,14 @@ protected:
 
     void Apply() { ApplyUpgrades(dir, program.conn, weighing.conn); }
 
+    // A database that an earlier release has set up (its first script line done): the
+    // scripts of a test then run on it in place, not on a new database (which a counter of
+    // 0 on a local file gets).
+    void Existing(Db& d)
+    {
+        SetTableValue(d.conn, QStringLiteral("VX"), QStringLiteral("up.n"), QStringLiteral("1"), true);
+    }
+
     Db program;
     Db weighing;
     QString dir;
@@ -214,6 +230,7 @@ TEST_F(UpgradeRun, ProgramScriptRunsLinesAfterTheCounterAndIsDeleted)
 
 TEST_F(UpgradeRun, CommentAndEmptyLinesAreCountedButNotRun)
 {
+    Existing(program); // its line 1 is a comment anyway
     WriteLines(Path("zorb.up"), {QStringLiteral("# made by hand"), QString(), Insert(1),
                                  QStringLiteral("#") + Insert(99), QString(),
                                  Insert(2).toLower()});
@@ -224,8 +241,10 @@ TEST_F(UpgradeRun, CommentAndEmptyLinesAreCountedButNotRun)
 
 TEST_F(UpgradeRun, BarStatementRunsAsOneStatementOfSeveralLines)
 {
+    Existing(program);
     WriteLines(Path("zorb.up"),
-               {Enc(QStringLiteral("|CREATE TRIGGER T_BI FOR T BEFORE INSERT AS|BEGIN|"
+               {QStringLiteral("# release 1"),
+                Enc(QStringLiteral("|CREATE TRIGGER T_BI FOR T BEFORE INSERT AS|BEGIN|"
                                    "  -- ten times|  NEW.N = NEW.N * 10;|END")),
                 Insert(3)});
     Apply();
@@ -234,8 +253,10 @@ TEST_F(UpgradeRun, BarStatementRunsAsOneStatementOfSeveralLines)
 
 TEST_F(UpgradeRun, WeighingScriptRunsOnlyWhenItGrew)
 {
-    // A script of exactly 5000 bytes: one insert and comment lines to fill it.
-    QByteArray script = Insert(1).toLatin1() + "\r\n";
+    // A script of exactly 5000 bytes: a first line done before, one insert and comment
+    // lines to fill it.
+    Existing(weighing);
+    QByteArray script = "# release 1\r\n" + Insert(1).toLatin1() + "\r\n";
     while (script.size() < 5000 - 100)
         script += "#" + QByteArray(60, 'x') + "\r\n";
     script += "#" + QByteArray(5000 - script.size() - 3, 'y') + "\r\n";
@@ -268,6 +289,7 @@ TEST_F(UpgradeRun, WeighingScriptRunsOnlyWhenItGrew)
 
 TEST_F(UpgradeRun, BlobReferenceLoadsTheEntryOfAKeyedDataFile)
 {
+    Existing(program);
     program.conn.db().executeImmediate(
         QStringLiteral("CREATE TABLE TFILE (KOD VARCHAR(80) NOT NULL PRIMARY KEY, ERTEK BLOB)"));
     QByteArray bytes;
@@ -282,10 +304,13 @@ TEST_F(UpgradeRun, BlobReferenceLoadsTheEntryOfAKeyedDataFile)
     const QString relative = QDir::current().relativeFilePath(dataPath);
     ASSERT_FALSE(relative.contains(QLatin1Char(':')));
     WriteLines(Path("zorb.up"),
-               {Enc(QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('logo|x', "
-                                   ":blobdata;%1;pics;logo;)").arg(relative)),
+               {QStringLiteral("# release 1"),
+                Enc(QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('logo|x', "
+                                   ":blobdata;%1;pics;logo;)")
+                        .arg(relative)),
                 Enc(QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('none', "
-                                   ":blobdata;%1;pics;missing;)").arg(relative))});
+                                   ":blobdata;%1;pics;missing;)")
+                        .arg(relative))});
     Apply();
     const auto logo = ReadFileBlob(program.conn, QStringLiteral("logo|x"));
     ASSERT_TRUE(logo.has_value());
@@ -294,23 +319,51 @@ TEST_F(UpgradeRun, BlobReferenceLoadsTheEntryOfAKeyedDataFile)
     EXPECT_TRUE(!none.has_value() || none->isEmpty());
 }
 
-TEST_F(UpgradeRun, FailureKeepsTheCounterAndTheNextRunStartsFromTheOldCount)
+TEST_F(UpgradeRun, FailureKeepsWhatCommittedAndTheNextRunGoesOnWithTheFailedLine)
 {
+    // Each statement commits with its line number as the counter: after a failure nothing
+    // runs twice, not even an INSERT.
     SetTableValue(program.conn, QStringLiteral("VX"), QStringLiteral("up.n"), QStringLiteral("1"), true);
     QStringList lines{Insert(100), Insert(1), Insert(2),
                       Enc(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")), Insert(3)};
     WriteLines(Path("zorb.up"), lines);
     EXPECT_THROW(Apply(), fb::FbError);
     EXPECT_EQ(Numbers(program), (QList<int>{1, 2}));
-    EXPECT_EQ(Vx(program, "up.n"), QStringLiteral("1"));
+    EXPECT_EQ(Vx(program, "up.n"), QStringLiteral("3"));
     EXPECT_TRUE(QFileInfo::exists(Path("zorb.up")));
 
     lines[3] = Insert(4);
     WriteLines(Path("zorb.up"), lines);
     Apply();
-    EXPECT_EQ(Numbers(program), (QList<int>{1, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(Numbers(program), (QList<int>{1, 2, 3, 4}));
     EXPECT_EQ(Vx(program, "up.n"), QStringLiteral("5"));
     EXPECT_FALSE(QFileInfo::exists(Path("zorb.up")));
+}
+
+TEST_F(UpgradeRun, StatementAndItsCounterCommitTogetherAlsoForSchemaChanges)
+{
+    Existing(weighing);
+    // A statement whose commit fails (the unique index cannot be built over the duplicate
+    // rows) leaves the counter before it: the next run tries that very line again.
+    WriteLines(Path("merleg.up"),
+               {QStringLiteral("# release 1"), Insert(7), Insert(7),
+                Enc(QStringLiteral("CREATE UNIQUE INDEX UX_T ON T (N)")),
+                Enc(QStringLiteral("ALTER TABLE T ADD M INTEGER"))});
+    EXPECT_THROW(Apply(), fb::FbError);
+    EXPECT_EQ(Numbers(weighing), (QList<int>{7, 7}));
+    EXPECT_EQ(Vx(weighing, "up.n"), QStringLiteral("3"));
+    EXPECT_TRUE(Vx(weighing, "up.s").isEmpty());
+
+    Execute(weighing.conn, {QStringLiteral("DELETE FROM T"), {}}, {.commit = true});
+    Apply();
+    EXPECT_EQ(Numbers(weighing), QList<int>{});
+    EXPECT_EQ(Vx(weighing, "up.n"), QStringLiteral("5"));
+    EXPECT_EQ(SingleValue(weighing.conn,
+                          {QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                          "WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'M'"),
+                           {}})
+                  .toInt(),
+              1);
 }
 
 TEST_F(UpgradeRun, NewDatabaseWithoutVxStartsFromZero)
@@ -324,6 +377,218 @@ TEST_F(UpgradeRun, NewDatabaseWithoutVxStartsFromZero)
                                            "KEY, ERTEK VARCHAR(4000))"))});
     RunUpgradeScript(script, fresh.conn, false, 0);
     EXPECT_EQ(ReadUpgradeCounter(fresh.conn, QStringLiteral("up.n")), 1);
+}
+
+// --- a new database is built beside the file ----------------------------------------------
+
+class NewDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp.create(conn.db());
+        script = QDir(tmp.dir()).filePath(QStringLiteral("zorb.up"));
+    }
+
+    // User tables of the database conn is attached to.
+    QStringList Tables()
+    {
+        QStringList out;
+        ForEachRow(conn,
+                   {QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+                    {}},
+                   [&](const fb::Statement& row) { out << row.value(0).toString(); });
+        return out;
+    }
+
+    QStringList Files() { return QDir(tmp.dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QStringList Script(const QString& failing = {})
+    {
+        QStringList lines{QStringLiteral("# new database"),
+                          Enc(QStringLiteral("CREATE TABLE VX (KOD VARCHAR(80) NOT NULL PRIMARY KEY, "
+                                             "ERTEK VARCHAR(4000))")),
+                          Enc(QStringLiteral("CREATE TABLE T (N INTEGER NOT NULL, CONSTRAINT PK_T "
+                                             "PRIMARY KEY (N))")),
+                          Insert(1)};
+        if (!failing.isEmpty())
+            lines << Enc(failing);
+        lines << Insert(2);
+        return lines;
+    }
+
+    fbtest::TempDatabase tmp{fbtest::Target::Embedded, QStringLiteral("zorb.fdb")};
+    SqlConnection conn;
+    QString script;
+};
+
+TEST_F(NewDatabase, IsBuiltBesideAndTakesTheNameOnlyWhenTheScriptRanToItsEnd)
+{
+    WriteLines(script, Script(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")));
+    EXPECT_THROW(ApplyScript(script, conn, false, 0), fb::FbError);
+    // The database is as it was, nothing is left beside it.
+    EXPECT_TRUE(conn.db().isOpen());
+    EXPECT_EQ(Tables(), QStringList{});
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("zorb.fdb"), QStringLiteral("zorb.up")}));
+
+    WriteLines(script, Script());
+    ApplyScript(script, conn, false, 0);
+    EXPECT_TRUE(conn.db().isOpen());
+    EXPECT_EQ(conn.db().name(), tmp.name());
+    EXPECT_EQ(Tables(), (QStringList{QStringLiteral("T"), QStringLiteral("VX")}));
+    EXPECT_EQ(ReadUpgradeCounter(conn, QStringLiteral("up.n")), 5);
+    EXPECT_EQ(SingleValue(conn, {QStringLiteral("SELECT LIST(N) FROM T"), {}}).toString(),
+              QStringLiteral("1,2"));
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("zorb.fdb"), QStringLiteral("zorb.up")}));
+}
+
+TEST_F(NewDatabase, TheUnfinishedBuildOfAKilledRunIsRemoved)
+{
+    const QString building = NewDatabaseBuildName(tmp.path());
+    EXPECT_EQ(building, tmp.path() + QStringLiteral(".building"));
+    ASSERT_TRUE(testutil::writeBytes(building, QByteArray(5000, 'x')));
+    // The lock of a process that is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString lock = QString::number(pid) + QLatin1Char('\n') + QCoreApplication::applicationName() +
+        QLatin1Char('\n') + QSysInfo::machineHostName() + QLatin1Char('\n');
+    ASSERT_TRUE(testutil::writeBytes(building + QStringLiteral(".lock"), lock.toUtf8()));
+    WriteLines(script, Script());
+    ApplyScript(script, conn, false, 0);
+    EXPECT_EQ(Tables(), (QStringList{QStringLiteral("T"), QStringLiteral("VX")}));
+    EXPECT_FALSE(QFileInfo::exists(building));
+}
+
+TEST_F(NewDatabase, WhatAnEarlierInterruptedSetupLeftIsKeptInACopy)
+{
+    // Remains of a set-up by an earlier version that stopped half-way: tables, no counter.
+    conn.db().executeImmediate(
+        QStringLiteral("CREATE TABLE VX (KOD VARCHAR(80) NOT NULL PRIMARY KEY, ERTEK VARCHAR(4000))"));
+    conn.db().executeImmediate(QStringLiteral("CREATE TABLE HALF (N INTEGER)"));
+    WriteLines(script, Script());
+    ApplyScript(script, conn, false, 0);
+    EXPECT_EQ(Tables(), (QStringList{QStringLiteral("T"), QStringLiteral("VX")}));
+    EXPECT_EQ(Files(),
+              (QStringList{QStringLiteral("zorb.fdb"), QStringLiteral("zorb.fdb.before-setup"),
+                           QStringLiteral("zorb.up")}));
+    SqlConnection old;
+    old.db().attach(tmp.path() + QStringLiteral(".before-setup"));
+    EXPECT_EQ(
+        SingleValue(
+            old, {QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HALF'"), {}})
+            .toInt(),
+        1);
+}
+
+TEST_F(NewDatabase, IsNotReplacedWhileAnotherProgramUsesIt)
+{
+    SqlConnection other;
+    tmp.attach(other.db());
+    WriteLines(script, Script());
+    EXPECT_THROW(ApplyScript(script, conn, false, 0), UpgradeError);
+    EXPECT_EQ(Tables(), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(NewDatabaseBuildName(tmp.path())));
+    other.close();
+}
+
+TEST_F(NewDatabase, OnAServerItIsBuiltInPlace)
+{
+    FBTEST_SKIP_WITHOUT_SERVER(fbtest::Target::Server);
+    fbtest::TempDatabase server(fbtest::Target::Server);
+    SqlConnection sconn;
+    server.create(sconn.db());
+    WriteLines(script, Script());
+    ApplyScript(script, sconn, false, 0);
+    EXPECT_EQ(ReadUpgradeCounter(sconn, QStringLiteral("up.n")), 5);
+    EXPECT_FALSE(QFileInfo::exists(NewDatabaseBuildName(server.path())));
+    sconn.close();
+}
+
+// --- remains of a table whose creation was cut short -----------------------------------------
+
+// isql of the Firebird tools, or empty.
+QString Isql()
+{
+    for (const char* name : {"isql-fb", "isql"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+qint64 UnfinishedIds(SqlConnection& conn)
+{
+    return SingleValue(
+               conn,
+               {QStringLiteral("SELECT COUNT(DISTINCT P.RDB$RELATION_ID) FROM RDB$PAGES P, RDB$DATABASE D "
+                               "WHERE P.RDB$RELATION_ID >= D.RDB$RELATION_ID AND NOT EXISTS "
+                               "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"),
+                {}})
+        .toLongLong();
+}
+
+TEST(UnfinishedTables, AreClearedSoThatTheNextTableCanBeCreated)
+{
+    // The engine killed while it creates tables (here: isql on the embedded engine): about
+    // one kill in three leaves the pages of a table that was never committed.
+    const QString isql = Isql();
+    if (isql.isEmpty())
+        GTEST_SKIP() << "no isql";
+    fbtest::TempDatabase tmp(fbtest::Target::Embedded);
+    QString sql;
+    for (int i = 1; i <= 400; ++i)
+        sql += QStringLiteral("CREATE TABLE X%1 (K INTEGER NOT NULL, CONSTRAINT PK_X%1 PRIMARY KEY (K));\n")
+                   .arg(i);
+    const QString input = QDir(tmp.dir()).filePath(QStringLiteral("tables.sql"));
+    ASSERT_TRUE(testutil::writeBytes(input, sql.toLatin1()));
+
+    SqlConnection conn;
+    bool broken = false;
+    for (int attempt = 0; attempt < 40 && !broken; ++attempt) {
+        QFile::remove(tmp.path());
+        tmp.create(conn.db());
+        conn.close();
+        // A lock folder of its own: a killed engine can leave its shared mutexes locked,
+        // which in the machine's common folder would stop every later Firebird process.
+        QProcess p;
+        const QTemporaryDir lockDir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir.path());
+        p.setProcessEnvironment(env);
+        p.start(isql, {QStringLiteral("-q"), tmp.path(), QStringLiteral("-i"), input});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(150 + (attempt * 37) % 400);
+        p.kill();
+        p.waitForFinished();
+        tmp.attach(conn.db());
+        broken = UnfinishedIds(conn) > 0;
+        if (!broken)
+            conn.close();
+    }
+    if (!broken)
+        GTEST_SKIP() << "no kill hit a table's creation";
+
+    EXPECT_THROW(conn.db().executeImmediate(
+                     QStringLiteral("CREATE TABLE AFTER_KILL (K INTEGER NOT NULL PRIMARY KEY)")),
+                 fb::FbError);
+    EXPECT_EQ(RepairUnfinishedTables(conn), 1);
+    EXPECT_EQ(UnfinishedIds(conn), 0);
+    conn.db().executeImmediate(QStringLiteral("CREATE TABLE AFTER_REPAIR (K INTEGER NOT NULL PRIMARY KEY)"));
+    conn.db().executeImmediate(QStringLiteral("INSERT INTO AFTER_REPAIR VALUES (1)"));
+    EXPECT_EQ(
+        SingleValue(conn,
+                    {QStringLiteral(
+                         "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'ZORB$'"),
+                     {}})
+            .toInt(),
+        0);
+    EXPECT_EQ(RepairUnfinishedTables(conn), 0);
+    conn.close();
 }
 
 // --- setup.ini ---------------------------------------------------------------------------------
@@ -394,6 +659,82 @@ TEST_F(SetupIniRun, TableNameThatIsNoIdentifierIsRefusedAndTheFileKept)
                                    QStringLiteral("k=v")}));
     EXPECT_THROW(Apply(), UpgradeError);
     EXPECT_TRUE(QFileInfo::exists(Path("setup.ini")));
+}
+
+TEST_F(SetupIniRun, FailingHalfWayGoesOnWhereItStoppedOnceTheLineIsCorrected)
+{
+    const QStringList before{QStringLiteral("[PAR]"), QStringLiteral("prg.meret=1=0"),
+                             QStringLiteral("[SQL.MERLEG]"),
+                             QStringLiteral("a=INSERT INTO T VALUES (1)|INSERT INTO T VALUES (2)")};
+    const QStringList after{QStringLiteral("[merleg.TLANGHU.lang]"), QStringLiteral("k=kész"),
+                            QStringLiteral("[PAR]"), QStringLiteral("prg.ekaer=1=0")};
+    ASSERT_TRUE(WriteTextFile1250(
+        Path("setup.ini"),
+        before + QStringList{QStringLiteral("b=INSERT INTO NO_SUCH_TABLE VALUES (3)")} + after));
+    EXPECT_THROW(Apply(), fb::FbError);
+    EXPECT_EQ(Numbers(weighing), (QList<int>{1, 2}));
+    EXPECT_TRUE(QFileInfo::exists(Path("setup.ini")));
+
+    // The same file again fails at the same statement, without inserting 1 and 2 again.
+    EXPECT_THROW(Apply(), fb::FbError);
+    EXPECT_EQ(Numbers(weighing), (QList<int>{1, 2}));
+
+    // Corrected at the failing line: the run goes on from there.
+    ASSERT_TRUE(WriteTextFile1250(
+        Path("setup.ini"), before + QStringList{QStringLiteral("b=INSERT INTO T VALUES (3)")} + after));
+    Apply();
+    EXPECT_EQ(Numbers(weighing), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(Text(weighing, QStringLiteral("SELECT NEV AS V FROM TLANGHU WHERE KOD=:k")),
+              QStringLiteral("kész"));
+    EXPECT_EQ(GetTableValue(program.conn, QStringLiteral("TPAR"), QStringLiteral("prg.ekaer"), true),
+              QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(Path("setup.ini")));
+    // The progress records go with the file: the same file later is applied again.
+    EXPECT_TRUE(Vx(program, "setup.ini").isEmpty());
+    EXPECT_TRUE(Vx(weighing, "setup.ini").isEmpty());
+    ASSERT_TRUE(WriteTextFile1250(
+        Path("setup.ini"), {QStringLiteral("[SQL.MERLEG]"), QStringLiteral("a=INSERT INTO T VALUES (4)")}));
+    Apply();
+    Apply();
+    EXPECT_EQ(Numbers(weighing), (QList<int>{1, 2, 3, 4}));
+}
+
+TEST_F(SetupIniRun, AnotherFileAfterAHalfAppliedOneStartsFromItsFirstStep)
+{
+    ASSERT_TRUE(WriteTextFile1250(
+        Path("setup.ini"),
+        {QStringLiteral("[SQL.MERLEG]"),
+         QStringLiteral("a=INSERT INTO T VALUES (1)|INSERT INTO NO_SUCH_TABLE VALUES (0)")}));
+    EXPECT_THROW(Apply(), fb::FbError);
+    ASSERT_TRUE(WriteTextFile1250(Path("setup.ini"),
+                                  {QStringLiteral("[SQL.MERLEG]"),
+                                   QStringLiteral("a=INSERT INTO T VALUES (10)|INSERT INTO T VALUES (20)")}));
+    Apply();
+    EXPECT_EQ(Numbers(weighing), (QList<int>{1, 10, 20}));
+}
+
+TEST(SetupIniSteps, OneStepPerStatementTranslationAndOptionWithChainedFingerprints)
+{
+    const QList<SetupStep> steps = SetupSteps({QStringLiteral("[SQL.MERLEG]"), QStringLiteral("a=A|B||C"),
+                                               QStringLiteral("[SQL.X]"), QStringLiteral("x=D"),
+                                               QStringLiteral("[MERLEG.TLANGEN.LANG]"), QStringLiteral("k=v"),
+                                               QStringLiteral("[P.TLANGHU.LANG]"), QStringLiteral("k=w"),
+                                               QStringLiteral("[PAR]"), QStringLiteral("o=1")});
+    ASSERT_EQ(steps.size(), 5);
+    EXPECT_EQ(steps[0].command.sql, QStringLiteral("A"));
+    EXPECT_EQ(steps[1].command.sql, QStringLiteral("B"));
+    EXPECT_EQ(steps[2].target, SetupTarget::Weighing);
+    EXPECT_TRUE(steps[2].command.sql.contains(QStringLiteral("TLANGEN")));
+    EXPECT_EQ(steps[3].target, SetupTarget::Program);
+    EXPECT_EQ(steps[4].command.params, (QVariantList{QStringLiteral("o"), QStringLiteral("1"), QString()}));
+
+    QList<SetupStep> changed = steps;
+    changed[3].command.params[1] = QStringLiteral("other");
+    const QStringList a = SetupFingerprints(steps);
+    const QStringList b = SetupFingerprints(changed);
+    EXPECT_EQ(a.mid(0, 3), b.mid(0, 3));
+    EXPECT_NE(a[3], b[3]);
+    EXPECT_NE(a[4], b[4]);
 }
 
 } // namespace

@@ -7,8 +7,14 @@
 #include "support/testutil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,7 @@ TEST_F(Installer, MakesAProgramDirectoryWithEmptyDatabases)
 {
     const InstallResult r = Install(target, sources);
     ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_FALSE(QFileInfo::exists(In(".zorb-install.tmp")));
     for (const char* f : {"zorb.dat", "zorb.up", "merleg.up"})
         EXPECT_EQ(testutil::readBytes(In(f)), QByteArray("data ") + f) << f;
     for (const char* exe : {"zorb", "keld"})
@@ -78,6 +85,97 @@ TEST_F(Installer, RefusesAnExistingDatabaseAndChangesNothing)
     EXPECT_EQ(testutil::readBytes(In("merleg.fdb")), QByteArray("precious"));
     EXPECT_FALSE(QFileInfo::exists(In("zorb.fdb")));
     EXPECT_FALSE(QFileInfo::exists(In("zorbp.ini")));
+    EXPECT_FALSE(QFileInfo::exists(In(".zorb-install.tmp")));
+}
+
+TEST_F(Installer, AFailureHalfWayLeavesNothingBehind)
+{
+    // zorbhlp.ind that cannot be copied (a folder): the executables and zorb.dat are
+    // already made by then.
+    ASSERT_TRUE(QDir().mkpath(QDir(sources.dataDir).filePath(QStringLiteral("zorbhlp.ind"))));
+    InstallResult r = Install(target, sources);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("zorbhlp.ind"))) << qPrintable(r.error);
+    EXPECT_FALSE(QFileInfo::exists(target)); // the folder it made is gone too
+
+    // In a folder that was there: only what was there before stays.
+    ASSERT_TRUE(testutil::writeBytes(In("zorbp.ini"), QByteArray("[prg]\r\nlang=en\r\n")));
+    r = Install(target, sources);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("zorbp.ini")});
+
+    ASSERT_TRUE(QDir(QDir(sources.dataDir).filePath(QStringLiteral("zorbhlp.ind"))).removeRecursively());
+    r = Install(target, sources);
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_TRUE(QFileInfo::exists(In("merleg.fdb")));
+    EXPECT_EQ(IniFile(In("zorbp.ini")).readString(QStringLiteral("prg"), QStringLiteral("lang")),
+              QStringLiteral("en"));
+}
+
+TEST_F(Installer, TheRemainsOfAKilledRunAreRemovedBeforeANewInstallation)
+{
+    // Killed before its commit mark: a half-made staging folder.
+    ASSERT_TRUE(testutil::writeBytes(In(".zorb-install.tmp/zorb"), QByteArray("half")));
+    ASSERT_TRUE(testutil::writeBytes(In(".zorb-install.tmp/merleg.fdb"), QByteArray("half a database")));
+    const InstallResult r = Install(target, sources);
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_TRUE(r.done.contains(QStringLiteral("removed the remains of an interrupted installation")));
+    EXPECT_FALSE(QFileInfo::exists(In(".zorb-install.tmp")));
+    EXPECT_EQ(testutil::readBytes(In("zorb")), QByteArray("program zorb"));
+    fb::Database d;
+    d.attach(In("merleg.fdb"));
+    d.close();
+}
+
+TEST_F(Installer, AKilledRunThatGotPastItsCommitMarkIsFinished)
+{
+    // Killed while moving into place: zorb.dat and zorb.fdb are moved, the rest is staged.
+    ASSERT_TRUE(Install(QDir(tmp.path()).filePath(QStringLiteral("made")), sources).ok);
+    const QDir made(QDir(tmp.path()).filePath(QStringLiteral("made")));
+    const QString staging = In(".zorb-install.tmp");
+    for (const QString& f : made.entryList(QDir::Files)) {
+        const bool moved = f == QLatin1String("zorb.dat") || f == QLatin1String("zorb.fdb");
+        ASSERT_TRUE(QDir().mkpath(moved ? target : staging));
+        ASSERT_TRUE(QFile::copy(made.filePath(f), QDir(moved ? target : staging).filePath(f)));
+    }
+    ASSERT_TRUE(testutil::writeBytes(QDir(staging).filePath(QStringLiteral(".complete")), QByteArray()));
+
+    const InstallResult r = Install(target, sources);
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(r.done, QStringList{QStringLiteral("finished the interrupted installation")});
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), made.entryList(QDir::Files));
+    // Now it is an installation like any other: a further run refuses its databases.
+    EXPECT_FALSE(Install(target, sources).ok);
+}
+
+TEST_F(Installer, AFullDiskLeavesNothingBehindAndTheNextRunWorks)
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    // The sources are a few bytes; the two empty databases take about 1.5 MB each.
+    ASSERT_TRUE(QDir().mkpath(target));
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=2200000"), QStringLiteral("tmpfs"), target}) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const InstallResult full = Install(target, sources);
+    EXPECT_FALSE(full.ok);
+    EXPECT_TRUE(full.error.contains(QStringLiteral(".fdb"))) << qPrintable(full.error);
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
+                                {QStringLiteral("-o"), QStringLiteral("remount,size=8000000"), target}),
+              0);
+    const InstallResult r = Install(target, sources);
+    EXPECT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_TRUE(QFileInfo::exists(In("zorb.fdb")));
+    QProcess::execute(QStringLiteral("umount"), {target});
+#else
+    GTEST_SKIP() << "needs a small file system";
+#endif
 }
 
 TEST_F(Installer, KeepsAnExistingStationIni)

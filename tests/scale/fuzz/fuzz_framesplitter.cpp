@@ -100,10 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* const types[] = {"RINSTRUM", "RINSTRUM2", "EMX", "D400", "EV2001", "IQM", "CARDINAL",
                                         "MASK|#013#010|2|7|XB#013", "MASK|#013|0|-3|", "MASK|||99|"};
     const uint8_t selector = data[0];
-    IniFile ini;
-    ini.setText(QStringLiteral("[merleg]\ntype=%1\nauto=%2\n")
-                    .arg(QString::fromLatin1(types[selector % 10]), selector & 0x80 ? QStringLiteral("2") : QStringLiteral("1")));
-    const LinkConfig c = ReadLinkConfig(ini);
+    // The configurations are read once: reading an ini text for every input would cost
+    // more than the frames.
+    static const QList<LinkConfig> configs = [] {
+        QList<LinkConfig> list;
+        for (const char* autoText : {"1", "2"})
+            for (const char* type : types) {
+                IniFile ini;
+                ini.setText(QStringLiteral("[merleg]\ntype=%1\nauto=%2\n")
+                                .arg(QString::fromLatin1(type), QString::fromLatin1(autoText)));
+                list << ReadLinkConfig(ini);
+            }
+        return list;
+    }();
+    const LinkConfig& c = configs.at((selector & 0x80 ? 10 : 0) + selector % 10);
     std::unique_ptr<FrameDecoder> d = MakeFrameDecoder(c);
     FrameSplitter splitter(c.terminator, 512);
     const bool ownWeight = c.indicatorType != IndicatorType::Iqm;
