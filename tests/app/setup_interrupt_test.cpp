@@ -590,18 +590,21 @@ TEST(InstallInterrupted, KilledAtAnyMomentTheNextRunCompletesTheInstallation)
         const QString dir = s.NewDir();
         const SetupRun killed = Execute(Tool("zorb-install"), {dir}, s.root.path(), {ms});
         const QString staging = QDir(dir).filePath(InstallStagingName());
-        const QString left = !killed.killed ? QStringLiteral("had ended")
+        // A kill that lands after the last file is in place (the process was ending) finds
+        // a whole installation: the next run rightly refuses to overwrite its databases.
+        const bool whole = !QFileInfo::exists(staging) && Tree(dir) == clean;
+        const QString left = !killed.killed || whole ? QStringLiteral("had ended")
             : QFileInfo::exists(staging + QStringLiteral("/.complete"))
             ? QStringLiteral("committed, not all moved")
             : QFileInfo::exists(staging) ? QStringLiteral("staging folder")
                                          : QStringLiteral("nothing");
         // Before its commit nothing of it is in place: no database blocks the next run.
-        if (!QFileInfo::exists(staging + QStringLiteral("/.complete")) && killed.killed) {
+        if (!QFileInfo::exists(staging + QStringLiteral("/.complete")) && killed.killed && !whole) {
             EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("zorb.fdb")))) << ms;
             EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("merleg.fdb")))) << ms;
         }
         const SetupRun again = Execute(Tool("zorb-install"), {dir}, s.root.path());
-        if (killed.killed)
+        if (killed.killed && !whole)
             EXPECT_EQ(again.code, 0) << ms << " ms: " << qPrintable(again.err);
         EXPECT_TRUE(Tree(dir) == clean) << ms << " ms";
         for (const char* db : {"zorb.fdb", "merleg.fdb"}) {
