@@ -435,6 +435,23 @@ bool BuildNewDatabase(const QString& path, SqlConnection& conn, bool weighing, q
     return true;
 }
 
+void ClearUnfinishedBuild(SqlConnection& conn)
+{
+    if (!conn.db().isOpen() || !fb::IsLocalDatabaseName(conn.db().name()))
+        return;
+    const QString building = NewDatabaseBuildName(QFileInfo(conn.db().name()).absoluteFilePath());
+    const QString lockPath = building + QStringLiteral(".lock");
+    if (!QFileInfo::exists(building) && !QFileInfo::exists(lockPath))
+        return;
+    // Only a database whose script has run needs no build: what is there is stale, unless
+    // a build that is still running holds the lock.
+    if (ReadUpgradeCounter(conn, kLinesKey) == 0)
+        return;
+    QLockFile lock(lockPath);
+    if (lock.tryLock(0))
+        RemovePath(building); // the lock file goes when lock does
+}
+
 void ApplyScript(const QString& path, SqlConnection& conn, bool weighing, qint64 size)
 {
     if (ReadUpgradeCounter(conn, kLinesKey) == 0 && fb::IsLocalDatabaseName(conn.db().name()) &&
@@ -447,6 +464,10 @@ void ApplyScript(const QString& path, SqlConnection& conn, bool weighing, qint64
 void ApplyUpgrades(const QString& programDir, SqlConnection& programDb,
                    SqlConnection& weighingDb)
 {
+    // What a set-up killed right after putting a new database in place left beside it.
+    ClearUnfinishedBuild(programDb);
+    ClearUnfinishedBuild(weighingDb);
+
     const QString zorbUp = JoinPath(programDir, QStringLiteral("zorb.up"));
     if (QFileInfo::exists(zorbUp)) {
         ApplyScript(zorbUp, programDb, false, 0);

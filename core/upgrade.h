@@ -115,13 +115,18 @@ QString NewDatabaseBuildName(const QString& databasePath);
 // the new database is removed and conn's file is as it was.
 bool BuildNewDatabase(const QString& path, SqlConnection& conn, bool weighing, qint64 size);
 
+// A database whose script has run (counter above 0) needs no new build: an unfinished one
+// left beside its file by a killed run ("<file>.building" and its lock) is removed, unless a
+// running build holds the lock. Does nothing for a database on a server.
+void ClearUnfinishedBuild(SqlConnection& conn);
+
 // One script on one database: BuildNewDatabase when its counter is 0 and it is a local
 // file, otherwise RepairUnfinishedTables and the lines run in place. Deletes nothing.
 void ApplyScript(const QString& path, SqlConnection& conn, bool weighing, qint64 size);
 
-// zorb.up on the program database when it exists (deleted afterwards); merleg.up on the
-// weighing database when it is larger than "up.s"; setup.ini when it exists (deleted
-// afterwards).
+// ClearUnfinishedBuild on both databases; zorb.up on the program database when it exists
+// (deleted afterwards); merleg.up on the weighing database when it is larger than "up.s";
+// setup.ini when it exists (deleted afterwards).
 void ApplyUpgrades(const QString& programDir, SqlConnection& programDb,
                    SqlConnection& weighingDb);
 

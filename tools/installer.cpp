@@ -136,6 +136,11 @@ bool MoveStagedIntoPlace(const QString& staging, const QString& dir, QString* er
             return false;
     }
     SyncFolderOf(JoinPath(dir, QStringLiteral("zorb.fdb")));
+    // The folders left empty first, the commit mark last: cut short in between, the next
+    // run still finds the mark (and has nothing left to move).
+    const QDir base(staging);
+    for (const QString& sub : base.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(base.filePath(sub)).removeRecursively();
     if (!RemovePath(staging)) {
         *error = QStringLiteral("Cannot remove %1").arg(QDir::toNativeSeparators(staging));
         return false;

@@ -590,21 +590,22 @@ TEST(InstallInterrupted, KilledAtAnyMomentTheNextRunCompletesTheInstallation)
         const QString dir = s.NewDir();
         const SetupRun killed = Execute(Tool("zorb-install"), {dir}, s.root.path(), {ms});
         const QString staging = QDir(dir).filePath(InstallStagingName());
-        // A kill that lands after the last file is in place (the process was ending) finds
-        // a whole installation: the next run rightly refuses to overwrite its databases.
-        const bool whole = !QFileInfo::exists(staging) && Tree(dir) == clean;
-        const QString left = !killed.killed || whole ? QStringLiteral("had ended")
-            : QFileInfo::exists(staging + QStringLiteral("/.complete"))
-            ? QStringLiteral("committed, not all moved")
-            : QFileInfo::exists(staging) ? QStringLiteral("staging folder")
-                                         : QStringLiteral("nothing");
+        const bool committed = QFileInfo::exists(staging + QStringLiteral("/.complete"));
+        // Killed after its last step (the folder holds the whole installation): the next run
+        // finds the databases and refuses them, as for any installation.
+        const bool complete = !QFileInfo::exists(staging) && Tree(dir) == clean;
+        const QString left = !killed.killed ? QStringLiteral("had ended")
+            : complete                      ? QStringLiteral("complete")
+            : committed                     ? QStringLiteral("committed, not all moved")
+            : QFileInfo::exists(staging)    ? QStringLiteral("staging folder")
+                                            : QStringLiteral("nothing");
         // Before its commit nothing of it is in place: no database blocks the next run.
-        if (!QFileInfo::exists(staging + QStringLiteral("/.complete")) && killed.killed && !whole) {
+        if (killed.killed && !committed && !complete) {
             EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("zorb.fdb")))) << ms;
             EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("merleg.fdb")))) << ms;
         }
         const SetupRun again = Execute(Tool("zorb-install"), {dir}, s.root.path());
-        if (killed.killed && !whole)
+        if (killed.killed && !complete)
             EXPECT_EQ(again.code, 0) << ms << " ms: " << qPrintable(again.err);
         EXPECT_TRUE(Tree(dir) == clean) << ms << " ms";
         for (const char* db : {"zorb.fdb", "merleg.fdb"}) {
@@ -613,7 +614,7 @@ TEST(InstallInterrupted, KilledAtAnyMomentTheNextRunCompletesTheInstallation)
             c.close();
         }
         std::printf("zorb-install: kill at %4d ms: %-26s next run: %s\n", ms, qPrintable(left),
-                    qPrintable(again.err.isEmpty() ? QStringLiteral("ok") : again.err.simplified().left(80)));
+                    qPrintable(again.code == 0 ? QStringLiteral("ok") : again.err.simplified().left(80)));
         std::fflush(stdout);
     }
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -461,6 +462,37 @@ TEST_F(NewDatabase, TheUnfinishedBuildOfAKilledRunIsRemoved)
     ApplyScript(script, conn, false, 0);
     EXPECT_EQ(Tables(), (QStringList{QStringLiteral("T"), QStringLiteral("VX")}));
     EXPECT_FALSE(QFileInfo::exists(building));
+}
+
+TEST_F(NewDatabase, WhatABuildKilledAfterItsRenameLeftIsRemovedAtTheNextStart)
+{
+    WriteLines(script, Script());
+    ApplyScript(script, conn, false, 0);
+    // Killed after the rename, before its lock went; and a build of a killed run while the
+    // database had got its counter meanwhile.
+    const QString building = NewDatabaseBuildName(tmp.path());
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    ASSERT_TRUE(
+        testutil::writeBytes(building + QStringLiteral(".lock"),
+                             (QString::number(pid) + QLatin1Char('\n') + QCoreApplication::applicationName() +
+                              QLatin1Char('\n') + QSysInfo::machineHostName() + QLatin1Char('\n'))
+                                 .toUtf8()));
+    ASSERT_TRUE(testutil::writeBytes(building, QByteArray(100, 'x')));
+    ClearUnfinishedBuild(conn);
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("zorb.fdb"), QStringLiteral("zorb.up")}));
+
+    // A build that is running holds its lock: nothing of it is touched.
+    QLockFile running(building + QStringLiteral(".lock"));
+    ASSERT_TRUE(running.tryLock(0));
+    ASSERT_TRUE(testutil::writeBytes(building, QByteArray(100, 'x')));
+    ClearUnfinishedBuild(conn);
+    EXPECT_TRUE(QFileInfo::exists(building));
+    running.unlock();
+    QFile::remove(building);
 }
 
 TEST_F(NewDatabase, WhatAnEarlierInterruptedSetupLeftIsKeptInACopy)
