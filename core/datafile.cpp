@@ -350,6 +350,16 @@ DataFileLock::DataFileLock(const QString& path) : m_lock(LockPath(path))
     m_lock.setStaleLockTime(kStaleLockMs);
     if (m_lock.tryLock(kWaitMs))
         return;
+    // A writer killed between making the lock file and writing its process id into it
+    // leaves a lock file that tells nobody: the lock is held only for a moment, so one that
+    // stays unreadable for the whole wait belongs to a dead writer.
+    qint64 pid = 0;
+    QString host, app;
+    if (m_lock.error() == QLockFile::LockFailedError && !m_lock.getLockInfo(&pid, &host, &app)) {
+        m_lock.removeStaleLockFile();
+        if (m_lock.tryLock(kWaitMs))
+            return;
+    }
     switch (m_lock.error()) {
     case QLockFile::LockFailedError:
         throw DataFileError(QStringLiteral("%1 is being changed by another program; try again later.")
