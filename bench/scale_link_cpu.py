@@ -8,12 +8,13 @@ Feeders:
   sim   indicatorsim at its shortest period (10 ms)
 
   bench/scale_link_cpu.py [--build build] [--seconds 20] [--repeat 3] [--feeder line|sim|both]
-                          [--zorbscale PATH] [--callgrind] [--flood]
+                          [--zorbscale PATH] [--callgrind] [--flood] [--noise]
 
 Prints, per run, the CPU time of the reader (user + system, from /proc/<pid>/stat) while
 the line is fed, over that time (start-up left out), and, with --callgrind, the instructions per decoded frame of zorbscale under valgrind
 (the difference of two runs of different length, so that start-up cancels out), and with
---flood the peak memory and the log size of zorbscale logging a flood of noise.
+--flood the peak memory and the log size of zorbscale logging a flood of noise, and with
+--noise the readings zorbscale takes from line noise.
 CPU figures are noisy on a shared machine: compare medians, or the instruction counts.
 """
 
@@ -153,6 +154,46 @@ def flood_run(args):
           % (fed / 1e6, args.seconds, usage.ru_maxrss / 1024.0, size / 1e6), flush=True)
 
 
+def noise_run(args):
+    """zorbscale (RINSTRUM, streaming) reading line noise paced to the line rate for
+    seconds: random text lines ("NOISE:" + hex digits + "G") and random bytes, half each;
+    prints how many readings, stable readings and weights it took from them."""
+    import random
+    rng = random.Random(20261215)
+    zorbscale = args.zorbscale or os.path.join(args.build, "app", "zorbscale")
+    with tempfile.TemporaryDirectory() as folder:
+        socat, a, b = pty_pair(folder)
+        out_path = os.path.join(folder, "out.txt")
+        try:
+            with open(out_path, "wb") as out:
+                reader = subprocess.Popen(zorbscale_command(zorbscale, a, args.seconds + 1), stdout=out,
+                                          stderr=subprocess.DEVNULL)
+                time.sleep(1.0)
+                fd = os.open(b, os.O_WRONLY | os.O_NOCTTY)
+                start, sent, n = time.monotonic(), 0, 0
+                while time.monotonic() - start < args.seconds - 0.5:
+                    if n % 2:
+                        chunk = bytes(rng.randrange(256) for _ in range(24))
+                    else:
+                        chunk = b"NOISE:%xG\r\n" % rng.getrandbits(24)
+                    n += 1
+                    time.sleep(max(0.0, start + sent / LINE_RATE - time.monotonic()))
+                    os.write(fd, chunk)
+                    sent += len(chunk)
+                os.close(fd)
+                reader.wait()
+        finally:
+            socat.terminate()
+            socat.wait()
+        with open(out_path, "rb") as f:
+            lines = [l for l in f.read().split(b"\n") if b" weight=" in l and b"valid=1" in l]
+    stable = [l for l in lines if l.endswith(b"stable=1")]
+    weights = sorted({int(l.split(b"weight=")[1].split()[0]) for l in lines})
+    print("noise: %d bytes in %g s -> %d readings, %d stable, weights %s"
+          % (sent, args.seconds, len(lines), len(stable),
+             (weights[:3] + ["..."] + weights[-3:]) if len(weights) > 6 else weights), flush=True)
+
+
 def callgrind_frames(args, seconds, folder):
     zorbscale = args.zorbscale or os.path.join(args.build, "app", "zorbscale")
     socat, a, b = pty_pair(folder)
@@ -200,6 +241,7 @@ def main():
     p.add_argument("--feeder", choices=["line", "sim", "both", "none"], default="both")
     p.add_argument("--callgrind", action="store_true")
     p.add_argument("--flood", action="store_true", help="memory and log size under a flood of noise")
+    p.add_argument("--noise", action="store_true", help="readings taken from line noise")
     args = p.parse_args()
     if not shutil.which("socat"):
         sys.exit("socat is needed")
@@ -209,6 +251,8 @@ def main():
         callgrind_runs(args)
     if args.flood:
         flood_run(args)
+    if args.noise:
+        noise_run(args)
 
 
 if __name__ == "__main__":

@@ -254,7 +254,8 @@ void Tserial::onReadyRead()
 
     const FrameSplitter::Step step = m_splitter.append(chunk, logging);
     if (logging) {
-        m_log.logTimed(QStringLiteral("!csomag"), false, SerialLogger::BufferForLog(step.buffer, chunk.size()));
+        m_log.logTimed(QStringLiteral("!csomag"), false,
+                       SerialLogger::BufferForLog(step.buffer, chunk.size()));
         m_log.logTimed(QStringLiteral("!p"), false, QString::number(step.terminatorPos));
     }
     if (!step.dropped.isEmpty())

@@ -77,8 +77,7 @@ bool ScaleMonitor::start()
     if (ok && m_link.hasModemStatus())
         m_out(MonitorLinesLine(LocalNow(), m_link.modemStatus()));
     else if (ok && m_link.indicatorType() != IndicatorType::Simulated)
-        m_out(TimeOfDayText(LocalNow())
-              + QStringLiteral(" lines not available on this device"));
+        m_out(TimeOfDayText(LocalNow()) + QStringLiteral(" lines not available on this device"));
     return ok;
 }
 
