@@ -230,6 +230,9 @@ def callgrind_runs(args):
     print("callgrind: %d frames -> %d instructions, %d frames -> %d instructions" % (short + long))
     if frames > 0:
         print("callgrind: %.0f instructions per decoded frame" % ((long[1] - short[1]) / frames))
+    # Frames are written at 100 a second; the cost of the line itself, whatever the reader
+    # makes of the chunks:
+    print("callgrind: %.0f instructions per frame on the line" % ((long[1] - short[1]) / (10 * 100)))
 
 
 def main():

@@ -1,5 +1,9 @@
 #include "platform/qtserialport.h"
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 namespace zorb {
 
 namespace {
@@ -92,6 +96,7 @@ bool QtSerialPort::open()
 void QtSerialPort::close()
 {
     m_statusTimer.stop();
+    m_readBatch = 0;
     if (m_port.isOpen())
         m_port.close();
     m_lastStatus = 0;
@@ -114,6 +119,35 @@ QByteArray QtSerialPort::readAll()
     if (!m_port.isOpen())
         return {};
     return m_port.readAll();
+}
+
+bool QtSerialPort::setReadBatch(int minBytes)
+{
+#ifdef Q_OS_UNIX
+    // A terminal in raw mode with VTIME 0 is readable for poll() only once VMIN bytes are
+    // waiting, so the port's read notifier stays asleep until then. 0 puts back what the
+    // port was opened with.
+    minBytes = qBound(0, minBytes, 255);
+    if (!m_port.isOpen() || minBytes == m_readBatch)
+        return m_port.isOpen();
+    const int fd = int(m_port.handle());
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        return false;
+    if (m_readBatch == 0) {
+        m_openedVmin = tio.c_cc[VMIN];
+        m_openedVtime = tio.c_cc[VTIME];
+    }
+    tio.c_cc[VMIN] = minBytes > 0 ? cc_t(minBytes) : cc_t(m_openedVmin);
+    tio.c_cc[VTIME] = minBytes > 0 ? cc_t(0) : cc_t(m_openedVtime);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return false;
+    m_readBatch = minBytes;
+    return true;
+#else
+    (void)minBytes;
+    return false;
+#endif
 }
 
 bool QtSerialPort::setDtr(bool level)

@@ -23,6 +23,7 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    bool setReadBatch(int minBytes) override;
     bool setDtr(bool level) override;
     bool setRts(bool level) override;
     int modemStatus() const override;
@@ -40,6 +41,8 @@ private:
     int m_lastStatus = 0;
     mutable bool m_unsupported = false; // the last operation was refused by the device
     bool m_statusSupported = true;
+    int m_readBatch = 0; // the minimum the terminal reports readable, 0: as opened
+    int m_openedVmin = 0, m_openedVtime = 0;
 };
 
 } // namespace zorb

@@ -59,6 +59,15 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     // Every byte received so far and not yet read.
     virtual QByteArray readAll() = 0;
+    // Asks the device to report received bytes (readyRead) only once minBytes are waiting,
+    // for a reader that collects a fast line in batches and reads the rest on its own
+    // timer; 0 reports every byte again. Returns false when the device cannot do it (the
+    // port then reports every byte as before).
+    virtual bool setReadBatch(int minBytes)
+    {
+        (void)minBytes;
+        return false;
+    }
 
     // Modem control outputs. Returns false when the line cannot be driven (closed port,
     // or a device without control lines such as a pseudo-terminal).

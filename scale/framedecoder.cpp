@@ -31,8 +31,10 @@ bool HasOnlyFramingControls(const QString& text)
         --end;
     for (const QChar* p = begin; p < end; ++p) {
         const char16_t u = p->unicode();
-        // C0, DEL and C1 (bytes that code page 1250 leaves undefined come in as C1).
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        // C0 but TAB, DEL and C1 (bytes that code page 1250 leaves undefined come in as C1).
+        // A TAB is spacing, as some indicators lay out their frames; between the weight's
+        // digits it still breaks the weight.
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F))
             return false;
     }
     return true;

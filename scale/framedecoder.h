@@ -42,8 +42,8 @@ protected:
     virtual std::optional<WeightReading> decodeLayout(const QString& frame, const WeightReading& current) = 0;
 };
 
-// False when text holds a control character other than SOH, STX, ETX, EOT, CR or LF at
-// its start or end.
+// False when text holds a control character other than TAB, or other than SOH, STX, ETX,
+// EOT, CR or LF at its start or end.
 bool HasOnlyFramingControls(const QString& text);
 
 // The decoder for the configured type; nullptr for Simulated and NINCS (no frames).

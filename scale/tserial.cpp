@@ -31,6 +31,8 @@ Tserial::Tserial(const LinkTimings& timings, std::unique_ptr<SerialPort> port, Q
     m_logDir = EnvironmentTempDirectory();
     m_lastChunk.start();
     m_repollTimer.setSingleShot(true);
+    m_readBatch.setSingleShot(true);
+    connect(&m_readBatch, &QTimer::timeout, this, &Tserial::onReadBatch);
     connect(&m_timer, &QTimer::timeout, this, &Tserial::onTimer);
     connect(&m_repollTimer, &QTimer::timeout, this, &Tserial::Tick);
     connect(m_port.get(), &SerialPort::readyRead, this, &Tserial::onReadyRead);
@@ -42,6 +44,7 @@ Tserial::~Tserial()
 {
     m_timer.stop();
     m_repollTimer.stop();
+    m_readBatch.stop();
     m_log.stop();
     if (m_port)
         m_port->close();
@@ -153,6 +156,8 @@ void Tserial::CloseLink()
 {
     m_timer.stop();
     m_repollTimer.stop();
+    m_readBatch.stop();
+    m_port->setReadBatch(0);
     if (m_config.indicatorType != IndicatorType::Simulated && m_config.indicatorType != IndicatorType::Nincs) {
         if (m_port->isOpen())
             m_port->close();
@@ -239,6 +244,31 @@ bool Tserial::DecodeFrame(const QString& frame)
 
 void Tserial::onReadyRead()
 {
+    // An indicator streaming at the full line rate sends hundreds of small chunks a second.
+    // Only the newest frame counts, so chunks that come hard on the heels of the last read
+    // are gathered and read together a little later: the port is asked to wake us only for
+    // a bigger batch meanwhile, and the batch timer reads what has come. A slow line is read
+    // at once, and a line that falls quiet is back to that after one batch.
+    if (m_readBatch.isActive())
+        return;
+    const qint64 since = m_lastRead.isValid() ? m_lastRead.elapsed() : kReadBatchMs;
+    if (since < kReadBatchMs && m_port->setReadBatch(kReadBatchBytes)) {
+        m_readBatch.start(int(kReadBatchMs - since));
+        return;
+    }
+    readLine();
+}
+
+void Tserial::onReadBatch()
+{
+    // What the port still gathers becomes readable now; it comes as a new chunk.
+    m_port->setReadBatch(0);
+    readLine();
+}
+
+void Tserial::readLine()
+{
+    m_lastRead.start();
     const QByteArray bytes = m_port->readAll();
     if (bytes.isEmpty())
         return;

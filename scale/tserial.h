@@ -132,6 +132,8 @@ signals:
 
 private:
     void onReadyRead();
+    void readLine();
+    void onReadBatch();
     void onTimer();
     bool DecodeFrame(const QString& frame);
     void FlushPacket(const QString& packet);
@@ -159,6 +161,12 @@ private:
     int m_missedPolls = 0;
     QElapsedTimer m_sinceFrame; // the frames are timed on the monotonic clock
     QElapsedTimer m_lastChunk;
+    // A fast line is read in batches: within kReadBatchMs of the last read, the next read
+    // waits for this timer instead of running for every chunk the port reports.
+    static constexpr int kReadBatchMs = 20;
+    static constexpr int kReadBatchBytes = 255; // the port gathers this much meanwhile
+    QTimer m_readBatch;
+    QElapsedTimer m_lastRead;
     bool m_tickBusy = false;
     bool m_measuring = false;
 };

@@ -222,6 +222,32 @@ TEST(LinkLine, StreamingWatchdogAndInitText)
     EXPECT_TRUE(rig.far->take() == QByteArray("\x02S\r")); // a streaming indicator is never asked
 }
 
+// An indicator streaming at the full line rate: the link reads its chunks in batches, never
+// takes an older frame after a newer one, ends with the last frame sent even though that
+// batch is small, and reads a single frame at once again after the line has fallen quiet.
+TEST(LinkLine, FastLineIsReadInBatchesAndKeepsTheNewestFrame)
+{
+    LineRig rig;
+    ASSERT_TRUE(rig.pair.ready());
+    ASSERT_TRUE(rig.open(QStringLiteral("RINSTRUM"), QStringLiteral("1"), QStringLiteral("errcon=60")));
+    QList<int> weights;
+    QObject::connect(&rig.link, &Tserial::frameDecoded, [&](bool) { weights << rig.link.weight(); });
+    const int before = rig.chunksHandled();
+    constexpr int kFrames = 300;
+    for (int i = 1; i <= kFrames; ++i) {
+        rig.far->write(ToCp1250(QStringLiteral("81050026:%1 G\r\n").arg(i * 10, 8)));
+        QTest::qWait(2); // about the pace of 115 200 baud
+    }
+    ASSERT_TRUE(testutil::waitFor([&] { return rig.link.weight() == kFrames * 10; }, 5000));
+    EXPECT_LT(rig.chunksHandled() - before, kFrames / 2);
+    for (int i = 1; i < weights.size(); ++i)
+        EXPECT_LT(weights.at(i - 1), weights.at(i));
+
+    QTest::qWait(300); // quiet
+    ASSERT_TRUE(rig.send(QStringLiteral("81050026:   12345 G\r\n")));
+    EXPECT_EQ(rig.link.weight(), 12345);
+}
+
 TEST(LinkLine, MeasurementSeesSamplesRepollsAndTheStableFrame)
 {
     LineRig rig;

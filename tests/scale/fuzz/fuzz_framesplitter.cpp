@@ -2,8 +2,8 @@
 // The first byte picks the indicator type and the packet gaps; the rest is cut into chunks.
 //
 // Besides not crashing, it checks that line noise never becomes a reading: whatever a
-// decoder accepts has no control character but framing ones (SOH, STX, ETX, EOT, CR, LF)
-// at its ends, and the digits of a weight it reads stand together in the text, parted by
+// decoder accepts has no control character but TAB and framing ones (SOH, STX, ETX, EOT,
+// CR, LF) at its ends, and the digits of a weight it reads stand together in the text, parted by
 // nothing but spaces, decimal points and commas. These checks are written here on their
 // own, not with the decoders' code. With ZORB_FUZZ_STATS set it reports at the end how
 // many texts were decoded and how many readings carried a weight.
@@ -46,7 +46,7 @@ bool framing(char16_t u)
     return u == 0x01 || u == 0x02 || u == 0x03 || u == 0x04 || u == u'\r' || u == u'\n';
 }
 
-// No control character (C0, DEL, C1) but framing ones at the very start and end.
+// No control character (C0 but TAB, DEL, C1) but framing ones at the very start and end.
 bool onlyFramingControls(const QString& text)
 {
     qsizetype begin = 0, end = text.size();
@@ -56,7 +56,7 @@ bool onlyFramingControls(const QString& text)
         --end;
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t u = text.at(i).unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F))
             return false;
     }
     return true;
