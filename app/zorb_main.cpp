@@ -17,6 +17,7 @@
 #include "records/masterdata.h"
 #include "app/listlink.h"
 #include "app/mainlink.h"
+#include "app/outsidelink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
 #include "scale/simulator.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
         zorb::AttachTicketList(w, *masterData, ticketEnv);
+        zorb::AttachOutsidePrograms(w, *dm, *startup);
         zorb::TMeasureDialog measureDialog(&w);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });

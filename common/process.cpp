@@ -77,9 +77,8 @@ int ShellOpen(const QString& verb, const QString& file, const QString& parameter
     return p.exitCode();
 }
 
-QString RunCommandCapture(const QString& command, const QString& workDir)
+void SetShellCommand(QProcess& p, const QString& command, const QString& workDir)
 {
-    QProcess p;
 #ifdef Q_OS_WIN
     p.setProgram(QStringLiteral("cmd.exe"));
     p.setNativeArguments(QStringLiteral("/C ") + command);
@@ -90,6 +89,12 @@ QString RunCommandCapture(const QString& command, const QString& workDir)
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+QString RunCommandCapture(const QString& command, const QString& workDir)
+{
+    QProcess p;
+    SetShellCommand(p, command, workDir);
     p.start();
     if (!p.waitForStarted(10000))
         return {};

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QProcess;
+
 namespace zorb {
 
 enum class ShowMode { Normal, Hidden, Minimized, Maximized };
@@ -19,5 +21,9 @@ int ShellOpen(const QString& verb, const QString& file, const QString& parameter
 // Windows) in workDir and returns everything it wrote to standard output and error,
 // after it has ended. A command that cannot be started gives an empty text.
 QString RunCommandCapture(const QString& command, const QString& workDir = {});
+
+// Sets p up to run command through the system shell in workDir (empty: the current
+// folder), with standard output and error merged; the caller starts it.
+void SetShellCommand(QProcess& p, const QString& command, const QString& workDir = {});
 
 } // namespace zorb

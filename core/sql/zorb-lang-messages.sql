@@ -198,3 +198,20 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('frvpv.actnFile_Save', '&Salvea
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('frvpv.actnFile_Exit', 'Înapoi') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('frvpv.actnZoom_In', 'Mărire') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('frvpv.actnZoom_Out', 'Micşorare') MATCHING (KOD);
+
+-- The outside programs: backup and export buttons, the result window of a command.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnsave', 'Mentés') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnsave.hint', 'Mentés') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnexport', 'Export') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnexport.hint', 'Export') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('TFTimedMess.Button1', 'OK') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnsave', 'Backup') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnsave.hint', 'Backup of the data') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnexport', 'Export') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnexport.hint', 'Run the export program') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('TFTimedMess.Button1', 'OK') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnsave', 'Salvare') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnsave.hint', 'Salvarea datelor') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnexport', 'Export') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnexport.hint', 'Rulează programul de export') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TFTimedMess.Button1', 'OK') MATCHING (KOD);
