@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,6 +159,12 @@ Tfmjegy::Tfmjegy(const TicketEnv& env, const TicketEditorServices& services, QWi
     TicketClear(m_state.ticket, m_env);
     buildControls();
     TranslateWindow(this, QStringLiteral("fmjegy"));
+    // The weight display's marks have texts of their own.
+    TWeightDisplay::Texts marks;
+    marks.stable = Translate(QStringLiteral("suly.stabil"), QStringLiteral("STABIL"));
+    marks.motion = Translate(QStringLiteral("suly.mozog"), QStringLiteral("mozgásban"));
+    marks.noSignal = Translate(QStringLiteral("suly.nincsjel"), QStringLiteral("Nincs jel"));
+    lmerleg->setTexts(marks);
     // The definable rows carry their own captions: made after the translation.
     buildDefinableRows();
     ScaleForm(this);
@@ -237,6 +244,7 @@ void Tfmjegy::buildControls()
         grgr = new TDBGrid(pgtable);
         grgr->setObjectName(QStringLiteral("grgr"));
         grgr->setFocusPolicy(Qt::NoFocus);
+        grgr->horizontalHeader()->setStretchLastSection(true);
         v->addWidget(grgr, 1);
         auto* b = new QHBoxLayout;
         grbtnaktiv = Button(pgtable, "grbtnaktiv", QStringLiteral("Aktív / Minden"));
@@ -528,6 +536,28 @@ void Tfmjegy::addBinding(QLineEdit* edit, QLabel* grey, const QString& table, co
         g->ds->setParam(QStringLiteral("ptabla"), codeList);
     }
     g->ds->setKeyField(keyCol);
+    // The side grid shows the looked-up name and what tells rows apart.
+    struct Columns
+    {
+        const char* table;
+        const char* prefix;
+        QStringList fields;
+    };
+    static const Columns columns[] = {
+        {"TMNEM", "tmnem", {QStringLiteral("ROVIDNEV"), QStringLiteral("HOSSZUNEV")}},
+        {"TPARTNER", "tpartner", {QStringLiteral("PARTNERNEV"), QStringLiteral("CIM_VAROS")}},
+        {"TCIKK", "tcikk", {QStringLiteral("CIKKNEV"), QStringLiteral("VIZ"), QStringLiteral("MEGYS")}},
+        {"TGK", "tgk", {QStringLiteral("FRSZ"), QStringLiteral("DTARA")}},
+        {"TKOD", "tkod", {QStringLiteral("NEV"), QStringLiteral("MEGJ")}},
+    };
+    for (const Columns& c : columns) {
+        if (table != QLatin1String(c.table))
+            continue;
+        g->ds->setVisibleFields(c.fields);
+        for (const QString& f : c.fields)
+            g->ds->setFieldTitle(f, ColumnCaption(QString::fromLatin1(c.prefix), f, f));
+        g->ds->setFieldWidth(c.fields.first(), 24);
+    }
     g->filter = std::make_unique<Ttablafilter>(filterFields);
     if (!sql.isEmpty())
         g->filter->SetQuery(sql);
@@ -837,9 +867,7 @@ void Tfmjegy::showCalculated()
     }
     m_filling = was;
     lmjnettoertek->setText(IntText(t.netto));
-    QPalette p = lmjnettoertek->palette();
-    p.setColor(QPalette::WindowText, t.netto < 0 ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-    lmjnettoertek->setPalette(p);
+    lmjnettoertek->setStyleSheet(t.netto < 0 ? QStringLiteral("color: red") : QString());
     if (m_state.dried) {
         lmjvesztesegertek->setText(IntText(t.netto - t.tiszta));
         lmjtisztaertek->setText(IntText(t.tiszta));
@@ -847,11 +875,8 @@ void Tfmjegy::showCalculated()
         lmjvesztesegertek->clear();
         lmjtisztaertek->clear();
     }
-    QPalette vp = lmjviz->palette();
-    vp.setColor(QPalette::WindowText, MoistureBelowBase(t.viz, m_state.article.baseMoisture)
-                                          ? QColor(Qt::red)
-                                          : palette().color(QPalette::WindowText));
-    lmjviz->setPalette(vp);
+    lmjviz->setStyleSheet(MoistureBelowBase(t.viz, m_state.article.baseMoisture) ? QStringLiteral("color: red")
+                                                                                  : QString());
 }
 
 void Tfmjegy::showTimes()
@@ -1102,6 +1127,7 @@ void Tfmjegy::SetMode(int mode)
     const bool noWeighing = mode & kEditorNoWeighing;
     const bool viewOnly = mode & kEditorViewOnly;
     if (noWeighing) {
+        lmerleg->hide();
         btnbtto->hide();
         btntara->hide();
         chkmanbtto->setEnabled(false);

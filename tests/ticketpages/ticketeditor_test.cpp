@@ -379,8 +379,8 @@ TEST(TicketEditorShots, NewCropTicketAndViewOnly)
     SqlConnection conn;
     tmp.create(conn.db());
     testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
-    testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang.sql"));
-    testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang-messages.sql"));
+    for (const char* texts : {"zorb-lang.sql", "zorb-lang-windows.sql", "zorb-lang-records.sql", "zorb-lang-messages.sql"})
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/") + QString::fromLatin1(texts));
     DemoDataSpec spec;
     spec.tickets = 20;
     spec.to = QDateTime::currentDateTime();
@@ -391,8 +391,9 @@ TEST(TicketEditorShots, NewCropTicketAndViewOnly)
     SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("defcount"), QStringLiteral("3"), true);
     SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("def01"), QStringLiteral("tabla|Tábla|L|20|||"), true);
     SetTableValue(conn, QStringLiteral("VX"), QStringLiteral("def02"), QStringLiteral("nedv|Mérés|| 8||N|"), true);
-    const int closed = SingleValue(conn, {QStringLiteral("SELECT FIRST 1 MERLEGID FROM TMERLEG WHERE FLAG = 'C' "
-                                                         "AND SZARITALG > 0 ORDER BY MERLEGID"), {}}).toInt();
+    const int closed = SingleValue(conn, {QStringLiteral("SELECT FIRST 1 M.MERLEGID FROM TMERLEG M JOIN TMNEM K "
+                                                         "ON K.MNEMID = M.MNEM WHERE M.FLAG = 'C' AND K.SZARIT = 1 "
+                                                         "ORDER BY M.MERLEGID"), {}}).toInt();
     for (const QString code : {QStringLiteral("hu"), QStringLiteral("en")}) {
         LanguageStore language;
         SetLanguage(language, code, nullptr, &conn);
