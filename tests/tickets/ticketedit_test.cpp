@@ -88,8 +88,9 @@ TEST_P(TicketEdit, MethodTwoRaisesALowImpurityToTwo)
     EXPECT_EQ(ImpurityForMethod(1, 1.5), 1.5);
 }
 
-TEST_P(TicketEdit, ZeroImpurityAndMoistureGiveCleanEqualToNetWhateverTheMethod)
+TEST(TicketEditRules, ZeroImpurityAndMoistureGiveCleanEqualToNetWhateverTheMethod)
 {
+    const TicketEnv env;
     for (int method = 0; method <= kMaxDryingMethod; ++method) {
         TicketEditState s;
         s.article = {14.0, 0.1, 0.5};
@@ -107,8 +108,9 @@ TEST_P(TicketEdit, ZeroImpurityAndMoistureGiveCleanEqualToNetWhateverTheMethod)
     }
 }
 
-TEST_P(TicketEdit, RecalculationDeductsByModeAndDries)
+TEST(TicketEditRules, RecalculationDeductsByModeAndDries)
 {
+    const TicketEnv env;
     TicketEditState s;
     s.article = {14.0, 0.1, 0};
     s.ticket.btto = 25000;
