@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "core/params.h"
 #include "core/sqlkit.h"
+#include "platform/dataset.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
 #include "tickets/deffields.h"
@@ -366,6 +367,109 @@ TEST_F(TicketEditorTest, DefinableFieldsFollowTheMovementKindAndAreSavedInDef)
     EXPECT_EQ(qobject_cast<QComboBox*>(again.definableControl(QStringLiteral("fajta")))->currentText(),
               QStringLiteral("Alföld 90"));
     EXPECT_TRUE(again.ExportTemplate().contains(QStringLiteral("def=fajta=Alföld 90|suly=|tabla=Dűlő 12|")));
+}
+
+TEST_F(TicketEditorTest, WeighingAsksBeforeReplacingAWeightAndKeepsSnapshotsAndManualEntry)
+{
+    bool camera = true;
+    services.cameraOn = [&camera] { return camera; };
+    services.snapshotInProgress = [] { return false; };
+    services.photoList = [] { return QStringLiteral("b1.jpg,b2.jpg"); };
+    QStringList status;
+    services.status = [&status](const QString& text) { status << text; };
+    Tfmjegy& e = Open();
+    weight = 30000;
+    QTest::keyClick(&e, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(e.emjbtto->text(), QStringLiteral("30000"));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_TRUE(status.last().endsWith(QStringLiteral("b1.jpg,b2.jpg")));
+
+    // Weighed already: the old weight stays unless the first button is chosen.
+    weight = 31000;
+    answer = 2;
+    QTest::mouseClick(e.btnbtto, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.last().caption, QStringLiteral("merlegeles"));
+    EXPECT_EQ(questions.last().text, QStringLiteral("marmertelbtto"));
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(e.emjbtto->text(), QStringLiteral("30000"));
+    answer = 1;
+    QTest::mouseClick(e.btnbtto, Qt::LeftButton);
+    EXPECT_EQ(e.emjbtto->text(), QStringLiteral("31000"));
+    EXPECT_EQ(prompts, (QStringList{QStringLiteral("abruttomeres"), QStringLiteral("abruttomeres")}));
+
+    // A tare typed in by hand: no time, the manual mark instead.
+    e.chkmantara->setChecked(true);
+    EXPECT_TRUE(e.emjtara->isEnabled());
+    EXPECT_EQ(e.lmjtaraido->text(), QStringLiteral("keziadatrogzites"));
+    Type(e.emjtara, QStringLiteral("12000"));
+    EXPECT_EQ(e.lmjnettoertek->text(), QStringLiteral("19000"));
+    QTest::mouseClick(e.btnmjsave, Qt::LeftButton);
+    const std::optional<SqlRow> row = FirstRow(conn, {QStringLiteral("SELECT * FROM TMERLEG"), {}}, {.ownStatement = true});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(QStringLiteral("BTTO")).toInt(), 31000);
+    EXPECT_EQ(row->value(QStringLiteral("KEZIBTTO")).toInt(), 0);
+    EXPECT_EQ(row->value(QStringLiteral("TARA")).toInt(), 12000);
+    EXPECT_EQ(row->value(QStringLiteral("KEZITARA")).toInt(), 1);
+    EXPECT_TRUE(row->value(QStringLiteral("TARAIDO")).isNull());
+    EXPECT_EQ(row->value(QStringLiteral("NETTO")).toInt(), 19000);
+    EXPECT_EQ(row->value(QStringLiteral("BIMG")).toString(), QStringLiteral("b1.jpg,b2.jpg"));
+
+    // While the last weighing's snapshots are still being taken, nothing is weighed.
+    services.snapshotInProgress = [] { return true; };
+    status.clear();
+    Tfmjegy& next = Open();
+    QTest::mouseClick(next.btnbtto, Qt::LeftButton);
+    EXPECT_EQ(status, QStringList{QStringLiteral("meres.folyamatban")});
+    EXPECT_EQ(prompts.size(), 2);
+
+    // No indicator: no weigh buttons.
+    services.indicatorNone = [] { return true; };
+    EXPECT_TRUE(Open().btnbtto->isHidden());
+}
+
+TEST_F(TicketEditorTest, TheSideGridPicksOnClickAndAddsRowsThroughTheMasterEditor)
+{
+    Partner(QStringLiteral("Kovács Kft."));
+    const int kiss = Partner(QStringLiteral("Kiss Bt."));
+    Exec(QStringLiteral("INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES ('Régi Partner', 0)"));
+    QStringList edits;
+    services.recordEdit = [&](QWidget*, const QString& table, const QVariant& key, const QString& defaults,
+                              const QString&, const QString&) -> std::optional<QVariant> {
+        edits << table + QLatin1Char('/') + key.toString() + QLatin1Char('/') + defaults;
+        return Exec(QStringLiteral("INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES ('Új Partner', 1) "
+                                   "RETURNING PARTNERID"));
+    };
+    Tfmjegy& e = Open();
+    e.emjpartner->setFocus();
+    QApplication::processEvents();
+    TDataset* ds = e.lookupDataset(e.emjpartner);
+    ds->fetchAll();
+    EXPECT_EQ(ds->fetchedRows(), 2); // active rows only
+    QTest::mouseClick(e.grbtnaktiv, Qt::LeftButton);
+    ds->fetchAll();
+    EXPECT_EQ(ds->fetchedRows(), 3);
+    QTest::mouseClick(e.grbtnaktiv, Qt::LeftButton);
+
+    QTest::mouseClick(e.grbtnnew, Qt::LeftButton);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits.first(), QStringLiteral("TPARTNER/0/AKTIV=1"));
+    EXPECT_EQ(ds->value(QStringLiteral("PARTNERNEV")).toString(), QStringLiteral("Új Partner"));
+
+    // A click on Kiss Bt. takes it and moves on.
+    ds->fetchAll();
+    int row = -1;
+    for (int i = 0; i < ds->fetchedRows(); ++i) {
+        if (ds->value(i, QStringLiteral("PARTNERID")).toInt() == kiss)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    const QRect cell = e.grgr->visualRect(e.grgr->model()->index(row, 0));
+    QTest::mouseClick(e.grgr->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(e.state().ticket.partner, kiss);
+    EXPECT_EQ(e.emjpartner->text(), QStringLiteral("Kiss Bt."));
+    EXPECT_FALSE(e.emjpartner->hasFocus());
 }
 
 // Pictures for a person to look at (ZORB_SHOT_DIR).
