@@ -1121,6 +1121,12 @@ void Tfmjegy::done(int result)
     QDialog::done(result);
 }
 
+void Tfmjegy::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen();
+}
+
 void Tfmjegy::SetMode(int mode)
 {
     m_mode = mode;

@@ -472,6 +472,32 @@ TEST_F(TicketEditorTest, TheSideGridPicksOnClickAndAddsRowsThroughTheMasterEdito
     EXPECT_FALSE(e.emjpartner->hasFocus());
 }
 
+TEST_F(TicketEditorTest, TheAutomaticWeighingTemplateFillsTheWindowAndSavesOnRequestOnly)
+{
+    const int cikk = Article(QStringLiteral("Búza"));
+    const int mnem = Kind(QStringLiteral("Bevét"), false);
+    const QString tmpl = QStringLiteral("frsz=ABC-123\tmnem=%1\tcikk=%2\tdb=4\tmegj=éjjel\tdef=\tszemet=0").arg(mnem).arg(cikk);
+    editor = std::make_unique<Tfmjegy>(env, services);
+    Tfmjegy& e = *editor;
+    e.SetMode(1);
+    e.setNoSaveOnClose(true);
+    e.SetMjegy(0, tmpl);
+    EXPECT_EQ(e.emjfrsz->text(), QStringLiteral("ABC-123"));
+    EXPECT_EQ(e.emjcikk->text(), QStringLiteral("Búza"));
+    EXPECT_EQ(e.emjmnem->text(), QStringLiteral("Bevét"));
+    EXPECT_EQ(e.emjmegj->currentText(), QStringLiteral("éjjel"));
+    const QString exported = e.ExportTemplate();
+    EXPECT_TRUE(exported.contains(QStringLiteral("frsz=ABC-123\t")));
+    EXPECT_TRUE(exported.contains(QStringLiteral("cikknev=Búza")));
+    // Closing alone writes nothing; the automatic weighing asks for each ticket.
+    e.reject();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TMERLEG")).toInt(), 0);
+    e.setSaveRequested(true);
+    const int id = e.Save();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT MEGJ FROM TMERLEG WHERE MERLEGID = ?"), {id}).toString(), QStringLiteral("éjjel"));
+}
+
 // Pictures for a person to look at (ZORB_SHOT_DIR).
 TEST(TicketEditorShots, NewCropTicketAndViewOnly)
 {
