@@ -498,6 +498,33 @@ TEST_F(TicketEditorTest, TheAutomaticWeighingTemplateFillsTheWindowAndSavesOnReq
     EXPECT_EQ(Value(QStringLiteral("SELECT MEGJ FROM TMERLEG WHERE MERLEGID = ?"), {id}).toString(), QStringLiteral("éjjel"));
 }
 
+TEST_F(TicketEditorTest, APerUnitTicketOpenedAgainKeepsItsDeduction)
+{
+    const int mnem = Exec(QStringLiteral("INSERT INTO TMNEM (ROVIDNEV, HOSSZUNEV, TIPUS, DB, KALO, AKTIV) "
+                                         "VALUES ('Zsák', 'Zsákos', 'B', 1, 1, 1) RETURNING MNEMID"));
+    Tfmjegy& e = Open();
+    Pick(e.emjmnem, QStringLiteral("zs"));
+    EXPECT_FALSE(e.emjdb->parentWidget()->isHidden());
+    EXPECT_FALSE(e.emjkalo->isHidden());
+    EXPECT_TRUE(e.emjlevonas->isReadOnly());
+    e.chkmanbtto->setChecked(true);
+    Type(e.emjbtto, QStringLiteral("20000"));
+    Type(e.emjdb, QStringLiteral("3"));
+    Type(e.emjkalo, QStringLiteral("12,4"));
+    EXPECT_EQ(e.emjlevonas->text(), QStringLiteral("37"));
+    QTest::mouseClick(e.btnmjsave, Qt::LeftButton);
+    const int id = e.state().ticket.merlegid;
+    EXPECT_EQ(Value(QStringLiteral("SELECT MNEM FROM TMERLEG WHERE MERLEGID = ?"), {id}).toInt(), mnem);
+
+    // Opened again and saved without touching anything: the deduction stays.
+    Tfmjegy& again = Open(id);
+    EXPECT_EQ(again.emjlevonas->text(), QStringLiteral("37"));
+    EXPECT_EQ(again.emjkalo->text(), QStringLiteral("12.333"));
+    QTest::mouseClick(again.btnmjsave, Qt::LeftButton);
+    EXPECT_EQ(Value(QStringLiteral("SELECT LEVONAS FROM TMERLEG WHERE MERLEGID = ?"), {id}).toInt(), 37);
+    EXPECT_EQ(Value(QStringLiteral("SELECT NETTO FROM TMERLEG WHERE MERLEGID = ?"), {id}).toInt(), 19963);
+}
+
 // Pictures for a person to look at (ZORB_SHOT_DIR).
 TEST(TicketEditorShots, NewCropTicketAndViewOnly)
 {
