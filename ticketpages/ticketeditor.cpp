@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -349,7 +348,6 @@ void Tfmjegy::buildControls()
     Row(mjprop, panel, lmjtiszta, {lmjtisztaertek});
 
     // The definable rows go here, above the remark (buildDefinableRows).
-    m_form = nullptr;
     lmjmegj = RowLabel(mjprop, "lmjmegj", QStringLiteral("Megjegyzés:"));
     emjmegj = new QComboBox(mjprop);
     emjmegj->setObjectName(QStringLiteral("emjmegj"));

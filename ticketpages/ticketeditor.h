@@ -24,7 +24,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFormLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -246,10 +245,8 @@ private:
     QStringList m_remarksLoaded;
     QList<TGr*> m_bindings;
     TGr* m_current = nullptr;
-    QFormLayout* m_form = nullptr;
     QList<QWidget*> m_defControls;
     QList<QWidget*> m_defLabels;
-    QHash<QString, QString> m_codeValues; // code-list field name -> chosen NEV
 };
 
 // Opens the editor for ticket merlegid (0: a new ticket) in mode (0, 1, 3), modal over
