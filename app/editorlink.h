@@ -1,0 +1,26 @@
+#pragma once
+
+// The ticket editor's services in the running program: the measurement of the scale link
+// (with the camera's snapshot state), the custom message box, the master data editors of
+// the record-edit dispatcher on the master datasets, the main window's status bar, the live
+// weight of the link on the editor's display, and the cached parameters of the data module.
+
+#include "ticketpages/ticketeditor.h"
+
+namespace zorb {
+
+class DataModule;
+class MasterData;
+class Measurement;
+class Tfmerlegmain;
+class Tserial;
+
+// The services; every argument outlives the editors opened with them.
+TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& masterData,
+                                              Measurement& measurement, Tserial& link, DataModule& dm);
+
+// Opens the editor with those services (the ticket page calls this).
+TicketEditResult OpenTicketEditorIn(Tfmerlegmain& window, MasterData& masterData, Measurement& measurement,
+                                    Tserial& link, DataModule& dm, const TicketEnv& env, int merlegid, int mode);
+
+} // namespace zorb

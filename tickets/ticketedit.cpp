@@ -1,0 +1,245 @@
+#include "tickets/ticketedit.h"
+
+#include "common/text.h"
+#include "core/params.h"
+#include "core/sqlkit.h"
+#include "tickets/masterrecords.h"
+
+namespace zorb {
+
+namespace {
+
+const QString kRemarkFile = QStringLiteral("merlegmegj.txt");
+const QString kRemarkSection = QStringLiteral("file");
+const QString kRemarkKey = QStringLiteral("merlegmegj");
+
+QVariant TimeOrNull(const QDateTime& t)
+{
+    return t.isValid() ? QVariant(t) : QVariant();
+}
+
+} // namespace
+
+KindRules ReadKindRules(const TicketEnv& env, int mnemid)
+{
+    KindRules r;
+    if (mnemid <= 0 || !env.db)
+        return r;
+    const std::optional<MovementKindRecord> kind = ReadMovementKind(*env.db, mnemid);
+    if (!kind)
+        return r;
+    using Deduction = MovementKindRecord::Deduction;
+    r.found = true;
+    r.type = QString(kind->type);
+    r.shortName = kind->shortName;
+    r.quantity = kind->quantity;
+    r.levok = kind->deduction == Deduction::Container   ? kDeductionContainer
+              : kind->deduction == Deduction::Shrinkage ? kDeductionPerUnit
+                                                        : kDeductionNone;
+    r.drying = kind->drying;
+    r.def = kind->def;
+    return r;
+}
+
+KindRows RowsForKind(const KindRules& rules, const QList<Tmezodef>& fields)
+{
+    KindRows rows;
+    rows.quantity = rules.quantity;
+    rows.unitDeduction = rules.quantity && rules.levok == kDeductionPerUnit;
+    rows.deduction = rules.levok != kDeductionNone;
+    rows.deductionReadOnly = rules.levok == kDeductionPerUnit;
+    rows.drying = rules.drying;
+    for (const Tmezodef& f : fields)
+        rows.fields << MezodefAppliesToKind(f, rules.def);
+    return rows;
+}
+
+double ImpurityForMethod(int method, double impurity)
+{
+    return method == kMinimumImpurityMethod && impurity < kMinimumImpurity ? kMinimumImpurity : impurity;
+}
+
+void ApplyKindRules(const TicketEnv& env, TicketEditState& state, const KindRules& rules)
+{
+    Tmerlegjegy& t = state.ticket;
+    if (rules.found)
+        t.mnemtipus = rules.type.left(TicketWidth::mnemtipus);
+    t.levok = quint8(rules.levok);
+    const int method = env.options.cropDrying.defaultMethod;
+    t.szaritalg = quint8(rules.drying && method >= 1 && method <= kMaxDryingMethod ? method : 0);
+    t.szemet = ImpurityForMethod(t.szaritalg, t.szemet);
+}
+
+void TicketRecalc(const TicketEnv& env, TicketEditState& state)
+{
+    Tmerlegjegy& t = state.ticket;
+    switch (t.levok) {
+    case kDeductionContainer:
+        state.unitDeduction = 0;
+        break;
+    case kDeductionPerUnit:
+        t.levonas = int(RoundHalfEven(double(t.db) * state.unitDeduction));
+        break;
+    default:
+        t.levonas = 0;
+        state.unitDeduction = 0;
+        break;
+    }
+    t.netto = t.btto - t.tara - t.levonas;
+    state.dried = false;
+    if ((t.szemet > 0 || t.viz > 0) && t.netto > 0) {
+        DryingResult r{t.tiszta, t.vizelvonas, t.rosta, t.elorosta};
+        if (ComputeDrying(t.netto, state.article, t.szaritalg, t.szemet, t.viz,
+                          env.options.cropDrying.preScreeningPercent, r)) {
+            t.tiszta = r.tiszta;
+            t.vizelvonas = r.vizelvonas;
+            t.rosta = r.rosta;
+            t.elorosta = r.elorosta;
+            state.dried = true;
+            return;
+        }
+    }
+    t.tiszta = t.netto;
+    t.vizelvonas = 0;
+    t.rosta = 0;
+    t.elorosta = 0;
+}
+
+double UnitDeductionOf(const Tmerlegjegy& ticket)
+{
+    return ticket.db > 0 ? double(ticket.levonas) / double(ticket.db) : 0.0;
+}
+
+void ApplyArticle(const TicketEnv& env, TicketEditState& state, int cikkid)
+{
+    state.article = {};
+    state.articleUnit.clear();
+    if (!env.db || cikkid <= 0)
+        return;
+    state.article = ArticleDryingFactors(*env.db, cikkid);
+    state.articleUnit = SingleValue(*env.db, {QStringLiteral("SELECT MEGYS FROM TCIKK WHERE CIKKID = ?"), {cikkid}},
+                                    {.ownStatement = true})
+                            .toString();
+}
+
+void LoadEditState(const TicketEnv& env, TicketEditState& state, int merlegid)
+{
+    TicketClear(state.ticket, env);
+    TicketLoad(env, state.ticket, merlegid);
+    // The unit deduction is not a column: a per-unit ticket would otherwise come back with
+    // no unit deduction and its next save would write a deduction of 0.
+    state.unitDeduction = UnitDeductionOf(state.ticket);
+    ApplyArticle(env, state, state.ticket.cikk);
+}
+
+bool MoistureBelowBase(double moisture, double baseMoisture)
+{
+    return moisture > 0 && moisture < baseMoisture;
+}
+
+int TicketSave(const TicketEnv& env, Tmerlegjegy& t)
+{
+    FieldList f;
+    f.add(QStringLiteral("PRE"), t.pre);
+    f.add(QStringLiteral("MEV"), t.mev);
+    f.add(QStringLiteral("MSRSZ"), t.msrsz);
+    f.add(QStringLiteral("FLAG"), t.flag);
+    f.add(QStringLiteral("FRSZ"), t.frsz);
+    if (t.cikk > 0)
+        f.add(QStringLiteral("CIKK"), t.cikk);
+    if (t.partner > 0)
+        f.add(QStringLiteral("PARTNER"), t.partner);
+    if (t.fuvar > 0)
+        f.add(QStringLiteral("FUVAR"), t.fuvar);
+    if (t.mnem > 0) {
+        f.add(QStringLiteral("MNEM"), t.mnem);
+        f.add(QStringLiteral("MNEMTIPUS"), t.mnemtipus);
+    }
+    f.add(QStringLiteral("DB"), t.db);
+    f.add(QStringLiteral("BTTO"), t.btto);
+    f.add(QStringLiteral("TARA"), t.tara);
+    f.add(QStringLiteral("LEVONAS"), t.levonas);
+    f.add(QStringLiteral("LEVOK"), int(t.levok));
+    f.add(QStringLiteral("NETTO"), t.netto);
+    f.add(QStringLiteral("KEZIBTTO"), t.kezibtto ? 1 : 0);
+    f.add(QStringLiteral("KEZITARA"), t.kezitara ? 1 : 0);
+    if (t.bttoido.isValid())
+        f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(t.bttoido));
+    if (t.taraido.isValid())
+        f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(t.taraido));
+    f.add(QStringLiteral("SZARITALG"), int(t.szaritalg));
+    f.add(QStringLiteral("SZEMET"), t.szaritalg != 0 ? t.szemet : 0.0);
+    f.add(QStringLiteral("VIZ"), t.szaritalg != 0 ? t.viz : 0.0);
+    f.add(QStringLiteral("ELOROSTA"), t.elorosta);
+    f.add(QStringLiteral("ROSTA"), t.rosta);
+    f.add(QStringLiteral("VIZELVONAS"), t.vizelvonas);
+    f.add(QStringLiteral("TISZTA"), t.tiszta);
+    f.add(QStringLiteral("MEGJ"), t.megj.left(TicketWidth::megj));
+    f.add(QStringLiteral("BIMG"), t.bimg);
+    f.add(QStringLiteral("TIMG"), t.timg);
+    f.add(QStringLiteral("DEF"), t.def);
+
+    if (t.merlegid > 0) {
+        Execute(*env.db, BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
+                                        QStringLiteral("WHERE MERLEGID = ?"), {t.merlegid}),
+                {.commit = true});
+        return t.merlegid;
+    }
+    // A new ticket: CRIDO is the server's time, the same for every station.
+    QStringList marks;
+    for (int i = 0; i < f.count(); ++i)
+        marks << QStringLiteral("?");
+    const SqlCommand insert{QStringLiteral("INSERT INTO TMERLEG (") + f.columns().join(QLatin1Char(',')) +
+                                QStringLiteral(",CRIDO) VALUES (") + marks.join(QLatin1Char(',')) +
+                                QStringLiteral(",CURRENT_TIMESTAMP) RETURNING MERLEGID"),
+                            f.values()};
+    t.merlegid = ExecuteReturning(*env.db, insert, QStringLiteral("MERLEGID"), {.commit = true}).toInt();
+    return t.merlegid;
+}
+
+StoredTare StoredTareRule(const QString& currentTareText, int storedTare)
+{
+    if (storedTare == 0)
+        return StoredTare::Keep;
+    const QString current = currentTareText.trimmed();
+    if (current.isEmpty() || current == QLatin1String("0"))
+        return StoredTare::Take;
+    return IntFromDigits(current) == storedTare ? StoredTare::Keep : StoredTare::Ask;
+}
+
+QStringList RemarkChoices(const ParamStore* params)
+{
+    if (!params)
+        return {};
+    return params->read(kRemarkSection, kRemarkKey).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+void StoreRemarkChoices(SqlConnection& db, ParamStore* params, const QStringList& choices)
+{
+    SetTableValue(db, QStringLiteral("TFILE"), kRemarkFile, choices.join(QStringLiteral("\r\n")), true);
+    if (params)
+        params->set(kRemarkSection, kRemarkKey, choices.join(QLatin1Char('|')));
+}
+
+QString DefTextOf(const QList<Tmezodef>& fields, const QHash<QString, QString>& values)
+{
+    QStringList ordered;
+    for (const Tmezodef& f : fields)
+        ordered << values.value(f.name);
+    return BuildDefText(fields, ordered);
+}
+
+double DecimalFromInput(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return FloatFromText(t);
+}
+
+QString DecimalText(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace zorb
