@@ -18,6 +18,7 @@
 #include "app/listlink.h"
 #include "app/mainlink.h"
 #include "app/outsidelink.h"
+#include "app/servicelink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
 #include "scale/simulator.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
         zorb::AttachScaleLink(w, link, simulator, dm->config());
         zorb::AttachTicketList(w, *masterData, ticketEnv);
         zorb::AttachOutsidePrograms(w, *dm, *startup);
+        zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
         zorb::TMeasureDialog measureDialog(&w);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });

@@ -322,3 +322,14 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.btnmegjadd.hint', 'Adă
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.btnmegjdel.hint', 'Ştergere din listă') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.ujrekord', 'Înregistrare nouă') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.szerkesztes', 'Modificare înregistrare') MATCHING (KOD);
+
+-- The service menu.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.acrecalc', 'Terményszárítás újrakalkulálása') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.acimport', 'Adatimport') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.aczorbimport', 'ZORB Import') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.acrecalc', 'Recalculate crop drying') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.acimport', 'Data import') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.aczorbimport', 'ZORB import') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.acrecalc', 'Recalcularea uscării cerealelor') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.acimport', 'Import de date') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.aczorbimport', 'Import ZORB') MATCHING (KOD);
