@@ -17,6 +17,7 @@
 #include "records/masterdata.h"
 #include "app/listlink.h"
 #include "app/mainlink.h"
+#include "app/optionslink.h"
 #include "app/outsidelink.h"
 #include "app/servicelink.h"
 #include "scale/measure.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         zorb::AttachTicketList(w, *masterData, ticketEnv);
         zorb::AttachOutsidePrograms(w, *dm, *startup);
         zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
+        zorb::AttachOptionsPages(w, *dm);
         zorb::TMeasureDialog measureDialog(&w);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });

@@ -37,6 +37,27 @@ bool ParseMezodef(const QString& text, Tmezodef& def);
 // The definitions from their texts, in order; those with an empty name are left out.
 QList<Tmezodef> ParseMezodefs(const QStringList& texts);
 
+// --- editing the definitions (the options page) ------------------------------------------
+
+// A typed field name made an identifier: Hungarian accented vowels as plain ones, lower
+// case, only the letters a-z kept ("Szín kód" -> "szinkod").
+QString MezodefIdentifier(const QString& typed);
+
+// One row of the definitions grid: name, caption, kind text, maximum length, choices
+// (","-separated), option letters. The kind is a code list when its text begins with "L",
+// a choice when with "V", else free text; an empty caption is the name, an empty length
+// 50; the letters are upper-cased. Nothing for a row without a name.
+bool MezodefFromCells(const QStringList& cells, Tmezodef& def);
+// The grid rows in order as definitions; a later row with a name already there replaces
+// that definition.
+QList<Tmezodef> MezodefsFromRows(const QList<QStringList>& rows);
+// The stored text "name|caption|kind|length|choices|options|" (kind S, V or L).
+QString MezodefText(const Tmezodef& def);
+// "caption (name)" of every definition of before whose name is gone now.
+QStringList RemovedMezodefs(const QList<Tmezodef>& before, const QList<Tmezodef>& now);
+// Stores "defcount" and "def00"... in VX of the weighing database, each committed.
+void StoreMezodefs(SqlConnection& weighingDb, const QList<Tmezodef>& defs);
+
 // VX key of definition i: "def" and i with at least two digits (def00, def07, def12).
 QString MezodefKey(int index);
 
