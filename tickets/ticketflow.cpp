@@ -304,19 +304,46 @@ std::optional<qint64> DeliveryNotePattern::NumberOf(const QString& text) const
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+namespace {
+
+// The SIMILAR TO pattern of the notes of a pattern: the prefix, digits, the suffix.
+QString DeliveryNoteRegex(const DeliveryNotePattern& pattern)
+{
+    QString regex;
+    const QString special = QStringLiteral("[]()|^-+*%_?{}\\");
+    auto escaped = [&](const QString& text) {
+        for (const QChar ch : text) {
+            if (special.contains(ch))
+                regex += QLatin1Char('\\');
+            regex += ch;
+        }
+    };
+    escaped(pattern.prefix);
+    regex += QStringLiteral("[0-9]+");
+    escaped(pattern.suffix);
+    return regex;
+}
+
+// The highest number of the notes of :PRE, :SUF, :RX (1 to 18 digits) into :N.
+const QString kHighestNote = QStringLiteral(
+    "SELECT MAX(CAST(SUBSTRING(TRIM(SZALLIDC) FROM CHAR_LENGTH(:PRE) + 1 "
+    "FOR CHAR_LENGTH(TRIM(SZALLIDC)) - CHAR_LENGTH(:PRE) - CHAR_LENGTH(:SUF)) AS BIGINT)) FROM TMERLEG "
+    "WHERE SZALLIDC STARTING WITH :PRE "
+    "AND CHAR_LENGTH(TRIM(SZALLIDC)) BETWEEN CHAR_LENGTH(:PRE) + CHAR_LENGTH(:SUF) + 1 "
+    "AND CHAR_LENGTH(:PRE) + CHAR_LENGTH(:SUF) + 18 "
+    "AND TRIM(SZALLIDC) SIMILAR TO :RX ESCAPE '\\' INTO :N;");
+
+} // namespace
+
 qint64 HighestDeliveryNote(const TicketEnv& env, const DeliveryNotePattern& pattern)
 {
-    // Every note that begins with the prefix is read and the matching ones are compared by
-    // value: text order would put ...9999 above ...10000.
-    qint64 highest = 0;
-    ForEachRow(Db(env),
-               {QStringLiteral("SELECT TRIM(SZALLIDC) FROM TMERLEG WHERE SZALLIDC STARTING WITH ?"),
-                {pattern.prefix}},
-               [&](const fb::Statement& row) {
-                   if (const std::optional<qint64> n = pattern.NumberOf(row.value(0).toString()))
-                       highest = qMax(highest, *n);
-               });
-    return highest;
+    // Compared by value on the server: text order would put ...9999 above ...10000.
+    const QVariant highest = SingleValue(
+        Db(env), {QStringLiteral("EXECUTE BLOCK (PRE VARCHAR(20) = ?, SUF VARCHAR(20) = ?, RX VARCHAR(200) = ?) "
+                                 "RETURNS (N BIGINT) AS BEGIN ") +
+                      kHighestNote + QStringLiteral(" SUSPEND; END"),
+                  {pattern.prefix, pattern.suffix, DeliveryNoteRegex(pattern)}});
+    return highest.isNull() ? 0 : highest.toLongLong();
 }
 
 DeliveryNoteResult PutSzallLevSrsz(const TicketEnv& env, int merlegid)
@@ -332,23 +359,27 @@ DeliveryNoteResult PutSzallLevSrsz(const TicketEnv& env, int merlegid)
     if (t.szallminta.trimmed().isEmpty())
         return r;
     const DeliveryNotePattern pattern = DeliveryNotePattern::Parse(t.szallminta.trimmed());
+    // The highest number is read by the block that writes the next one: one transaction,
+    // as at closing. A ticket that got its number meanwhile keeps it.
+    const SqlCommand give{
+        QStringLiteral("EXECUTE BLOCK (PRE VARCHAR(20) = ?, SUF VARCHAR(20) = ?, RX VARCHAR(200) = ?, "
+                       "W INTEGER = ?, ID INTEGER = ?, T TIMESTAMP = ?) RETURNS (NOTE VARCHAR(20), GIVEN INTEGER) AS "
+                       "DECLARE N BIGINT; DECLARE S VARCHAR(20); BEGIN ") +
+            kHighestNote +
+            QStringLiteral(" S = CAST(COALESCE(N, 0) + 1 AS VARCHAR(20)); "
+                           "IF (CHAR_LENGTH(S) < W) THEN S = LPAD(S, W, '0'); "
+                           "NOTE = PRE || S || SUF; "
+                           "UPDATE TMERLEG SET SZALLIDC = :NOTE, SZALLIDO = :T WHERE MERLEGID = :ID "
+                           "AND (SZALLIDC IS NULL OR TRIM(SZALLIDC) = ''); "
+                           "GIVEN = ROW_COUNT; "
+                           "IF (GIVEN = 0) THEN SELECT TRIM(SZALLIDC) FROM TMERLEG WHERE MERLEGID = :ID INTO :NOTE; "
+                           "SUSPEND; END"),
+        {pattern.prefix, pattern.suffix, DeliveryNoteRegex(pattern), pattern.width, merlegid, NowOr({})}};
     r.number = RetryTakenNumber(
         [&] {
-            const QString number = pattern.Format(HighestDeliveryNote(env, pattern) + 1);
-            const qint64 changed =
-                Execute(db,
-                        {QStringLiteral("UPDATE TMERLEG SET SZALLIDC=?, SZALLIDO=? WHERE MERLEGID=? "
-                                        "AND (SZALLIDC IS NULL OR TRIM(SZALLIDC)='')"),
-                         {number, NowOr({}), merlegid}},
-                        {.commit = true});
-            if (changed > 0) {
-                r.given = true;
-                return number;
-            }
-            // Another station gave this ticket its number meanwhile (or it is gone).
-            return SingleValue(db, {QStringLiteral("SELECT TRIM(SZALLIDC) FROM TMERLEG WHERE MERLEGID=?"),
-                                    {merlegid}})
-                .toString();
+            const std::optional<SqlRow> row = FirstRow(db, give, {.commit = true});
+            r.given = row && row->value(1).toInt() > 0;
+            return row ? row->value(0).toString() : QString();
         },
         r.retries);
     return r;

@@ -26,6 +26,18 @@ constexpr int kYear = 2031;
 class StationNumbering : public TicketDbTest
 {
 protected:
+    // The database of the fixture, but with the pages left to the system's cache: every
+    // number is a commit, and a commit written through to the disk each time would make the
+    // run wait for the disk rather than for the other stations.
+    void SetUp() override
+    {
+        FBTEST_SKIP_WITHOUT_SERVER(GetParam());
+        tmp = std::make_unique<fbtest::TempDatabase>(GetParam());
+        conn.db().create(tmp->name(), tmp->account(), 8192, fb::Database::WriteMode::Async);
+        RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        env.db = &conn;
+    }
+
     // Starts every station on its own range of tickets in mode and waits for them all.
     // Returns the retries the stations reported.
     int RunStations(const QString& mode, int firstId)
