@@ -127,6 +127,7 @@ int main(int argc, char** argv)
         zorb::AttachScaleLink(w, link, simulator, dm->config());
         zorb::AttachTicketList(w, *masterData, ticketEnv);
         zorb::TMeasureDialog measureDialog(&w);
+        measureDialog.setLink(&link);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });

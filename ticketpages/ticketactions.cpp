@@ -245,17 +245,15 @@ void TTicketActions::NewTicket()
     if (m_services.stopLiveWeight)
         m_services.stopLiveWeight();
     const TicketEditOutcome out = m_services.edit(this, 0, EditFull);
-    bool closed = false;
-    if (out.saved && out.merlegid > 0) {
-        requery(out.merlegid);
-        if (m_page.listType() == kListOpen)
-            closed = MerlegjegyLezarIndit(true);
-    }
-    if (!closed && m_page.listType() != kListOpen)
+    // The new ticket is open: the open list shows it, and it is offered for closing when it
+    // is complete.
+    if (m_page.listType() != kListOpen)
         m_page.selectListType(kListOpen);
     if (m_services.showTicketPage)
         m_services.showTicketPage();
-    requery(closed ? 0 : out.merlegid);
+    requery(out.saved ? out.merlegid : 0);
+    if (out.saved && out.merlegid > 0 && currentId() == out.merlegid)
+        MerlegjegyLezarIndit(true);
     if (m_services.startLiveWeight)
         m_services.startLiveWeight();
 }
@@ -332,8 +330,8 @@ void TTicketActions::Merlegjegymeres(WeighColumn column)
     }
     const WeighingResult r = StoreWeighing(m_env, id, column, weight, photos);
     requery(id);
-    if (r.completes && MerlegjegyLezarIndit(true))
-        return;
+    if (r.completes && currentId() == id)
+        MerlegjegyLezarIndit(true);
 }
 
 // --- closing ---------------------------------------------------------------------------------
@@ -387,8 +385,9 @@ void TTicketActions::EditTicket()
     if (m_services.stopLiveWeight)
         m_services.stopLiveWeight();
     const TicketEditOutcome out = m_services.edit(this, id, editMode());
-    requery(out.merlegid > 0 ? out.merlegid : id);
-    if (m_page.listType() == kListOpen)
+    const int edited = out.merlegid > 0 ? out.merlegid : id;
+    requery(edited);
+    if (m_page.listType() == kListOpen && currentId() == edited)
         MerlegjegyLezarIndit(true);
     if (m_services.startLiveWeight)
         m_services.startLiveWeight();

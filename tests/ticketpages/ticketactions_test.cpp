@@ -6,9 +6,13 @@
 #include "ticketpages/ticketactions.h"
 #include "ticketpages/ticketlistpage.h"
 
+#include "common/inifile.h"
 #include "core/language.h"
 #include "core/params.h"
+#include "scale/measure.h"
+#include "scale/tserial.h"
 #include "support/fbtestdb.h"
+#include "support/ptypair.h"
 #include "support/sqlsource.h"
 #include "support/ticketfixture.h"
 #include "widgets/dbgrid.h"
@@ -17,6 +21,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -388,6 +393,63 @@ TEST_F(TicketActionsTest, DeleteOpenAfterTheQuestionAndPlainCloneTakesNoWeights)
     actions->btnmdel->click();
     EXPECT_FALSE(Col(copy, QStringLiteral("MERLEGID")).isValid());
     EXPECT_EQ(page->dataset().rowCount(), 1);
+}
+
+TEST_F(TicketActionsTest, EditingACompleteOpenTicketOffersClosingViewingAClosedOneDoesNot)
+{
+    const int id = NewRow(30000, 10000);
+    Exec(QStringLiteral("UPDATE TMERLEG SET BTTOIDO=?, TARAIDO=? WHERE MERLEGID=?"),
+         {QDateTime::currentDateTime(), QDateTime::currentDateTime(), id});
+    MakePage();
+    answers = {3};
+    actions->btnmedit->click();
+    EXPECT_EQ(edits, (QList<QPair<int, int>>{{id, int(EditFull)}}));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions.at(0).caption, language.Translate(QStringLiteral("mjegyzarasa")));
+    EXPECT_EQ(Col(id, QStringLiteral("MEV")).toInt(), 0);
+
+    answers = {2};
+    actions->PrintTicket(); // F7 on the open list closes
+    EXPECT_EQ(Col(id, QStringLiteral("MSRSZ")).toInt(), 1);
+    page->selectListType(1);
+    actions->acviewjav->trigger();
+    EXPECT_EQ(edits.last(), qMakePair(id, int(EditViewOnly)));
+    EXPECT_EQ(questions.size(), 2u);
+    actions->acmjprint->trigger(); // F7 on the closed list prints
+    EXPECT_EQ(printed, (QList<QPair<int, QString>>{{id, QStringLiteral("prt.merlegjegy")}}));
+}
+
+TEST_F(TicketActionsTest, WeighingTakesTheWeightFromTheIndicatorOnTheLine)
+{
+    // An EMX indicator on the far end of a pseudo-terminal pair; the measurement has no
+    // dialog, so a stable frame within the wait gives the weight.
+    serialpty::Pair pair;
+    ASSERT_TRUE(pair.ready());
+    Tserial link(LinkTimings{5000, 20, 100});
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=0\ntime=0\nerrcon=3\ncom=%1\n").arg(pair.a()));
+    link.ReadConfig(ini);
+    link.setMessageHandler([](const QString&) {});
+    ASSERT_TRUE(link.OpenLink());
+    serialpty::FarEnd indicator(pair.b());
+    ASSERT_TRUE(indicator.isOpen());
+    Measurement measurement(link);
+    services.measure = [&](const QString& prompt) {
+        prompts << prompt;
+        QTimer::singleShot(20, [&] { indicator.write("AX/B=38040S\r\n"); });
+        return measurement.Measure(prompt, true);
+    };
+
+    const int id = NewRow(0, 14000);
+    Exec(QStringLiteral("UPDATE TMERLEG SET TARAIDO=? WHERE MERLEGID=?"), {QDateTime::currentDateTime(), id});
+    MakePage();
+    answers = {2};
+    actions->btnbtto->click();
+    EXPECT_EQ(Col(id, QStringLiteral("BTTO")).toInt(), 38040);
+    EXPECT_EQ(Col(id, QStringLiteral("NETTO")).toInt(), 24040);
+    ASSERT_EQ(questions.size(), 1u); // the closing, offered at once
+    EXPECT_EQ(Col(id, QStringLiteral("MSRSZ")).toInt(), 1);
+    link.CloseLink();
 }
 
 } // namespace
