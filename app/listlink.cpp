@@ -5,6 +5,7 @@
 #include "records/masterdata.h"
 #include "records/tblview.h"
 #include "shell/mainwindow.h"
+#include "ticketpages/ticketactions.h"
 #include "ticketpages/ticketlistpage.h"
 #include "ui/translate.h"
 
@@ -55,8 +56,9 @@ std::optional<LookupPick> Browse(MasterData& md, QWidget* owner, ListLookup kind
 void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env)
 {
     auto page = std::make_shared<TTicketListPage*>(nullptr);
+    auto panel = std::make_shared<TTicketActions*>(nullptr);
     auto searched = std::make_shared<bool>(false);
-    window.addHook(MainHook::FilterControls, [&masterData, env, page](Tfmerlegmain& w) {
+    window.addHook(MainHook::FilterControls, [&masterData, env, page, panel](Tfmerlegmain& w) {
         TicketListServices services;
         services.lookup = [&masterData](QWidget* owner, ListLookup kind, const QString& title) {
             return Browse(masterData, owner, kind, title);
@@ -72,6 +74,21 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         QObject::connect(&w.tetlenseg(), &Tetlenseg::refreshList, *page, [p = *page] {
             RunLogged(p, [p] { p->Requery(p->dataset().isOpen() ? p->dataset().keyValue() : QVariant()); });
         });
+
+        // The ticket workflow beside the list.
+        TicketActionServices actions;
+        actions.edit = [](QWidget*, int merlegid, int) { return TicketEditOutcome{false, merlegid}; };
+        actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };
+        actions.snapshotInProgress = [] { return false; };
+        actions.cameraOn = [] { return false; };
+        actions.photoList = [] { return QString(); };
+        actions.suspendIdle = [&w] { w.tetlenseg().TetlensegFelfuggeszt(); };
+        actions.resumeIdle = [&w] { w.tetlenseg().TetlensegIndit(); };
+        actions.status = [&w](const QString& text) { w.setStatusText(text); };
+        actions.onTicketPage = [&w] { return w.currentPageName() == QLatin1String("mview"); };
+        actions.showTicketPage = [&w] { w.showPage(QStringLiteral("mview")); };
+        *panel = new TTicketActions(**page, env, actions);
+        w.addRightWidget(QStringLiteral("mview"), *panel);
     });
     // The first search when the list is first shown.
     window.addHook(MainHook::PageChanged, [page, searched](Tfmerlegmain& w) {
@@ -80,11 +97,13 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
             RunLogged(*page, [p = *page] { p->Search(); });
         }
     });
-    window.addHook(MainHook::LanguageChanged, [page](Tfmerlegmain&) {
+    window.addHook(MainHook::LanguageChanged, [page, panel](Tfmerlegmain&) {
         if (*page) {
             TranslateWindow(*page, QStringLiteral("fmain"));
             (*page)->Retranslate();
         }
+        if (*panel)
+            (*panel)->applyListType();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // The ticket list page on the main window: made when the window reaches its filter step,
+// with the ticket workflow's buttons beside it (weighing through the program's measurement),
 // its lookup buttons opening the table browser on the master datasets (and through it the
 // master data dialogs), its header opening the season cumulation's start, the first search
 // when the list page is first shown, the idle refresh re-running it, and its texts

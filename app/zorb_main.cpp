@@ -133,6 +133,7 @@ int main(int argc, char** argv)
         zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
         zorb::AttachOptionsPages(w, *dm);
         zorb::TMeasureDialog measureDialog(&w);
+        measureDialog.setLink(&link);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });

@@ -540,6 +540,19 @@ void TTicketListPage::SetFilter()
     m_ds->setFieldVisible(QStringLiteral("CRIDO"), open);
     m_ds->setFieldVisible(QStringLiteral("PRINTIDO"), !open);
     pnListHeader->setVisible(m_cumulation);
+    emit filterSet();
+}
+
+int TTicketListPage::listType() const
+{
+    return qMax(0, m_state->checkedId());
+}
+
+void TTicketListPage::selectListType(int type)
+{
+    if (QAbstractButton* b = m_state->button(type))
+        b->setChecked(true);
+    Search();
 }
 
 void TTicketListPage::Requery(const QVariant& key)

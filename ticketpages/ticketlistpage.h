@@ -82,6 +82,10 @@ public:
     void TitleClick(int column);
     // Re-texts the radio items and the labels after a language change.
     void Retranslate();
+    // The list type of rgtipus: 0 open, 1 closed, 2 voided tickets.
+    int listType() const;
+    // Selects a list type and searches (the list is re-run).
+    void selectListType(int type);
 
     const TicketTotals& totals() const { return m_totals; }
     const TicketConditions& conditions() const { return m_conditions; }
@@ -120,6 +124,10 @@ public:
     QLabel* lsumnetto = nullptr;
     QLabel* lsumtiszta = nullptr;
     QLabel* lfiltermore = nullptr;
+
+signals:
+    // The filter was applied (SetFilter): the list type may have changed.
+    void filterSet();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

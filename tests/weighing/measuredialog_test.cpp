@@ -5,10 +5,12 @@
 #include "scale/tserial.h"
 #include "support/testutil.h"
 #include "widgets/custommessage.h"
+#include "widgets/weightdisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -290,4 +292,37 @@ TEST(Measure, SilentScaleGivesNoStaleWeight)
         EXPECT_GE(m.samples().count(), 2);
         link.CloseLink();
     }
+}
+
+TEST(Measure, DialogIsTheTranslatedWindowWithTheLiveWeightAndItsStableMark)
+{
+    LinkOnPty t(50);
+    ASSERT_TRUE(t.open());
+    TMeasureDialog view;
+    view.setLink(&t.link);
+    Measurement m(t.link, &view);
+    DialogWatcher watcher;
+    QString caption, button2, markWhileMoving, weightWhileMoving;
+    bool displayShown = false;
+    watcher.onShown = [&](TCustomMessage& cm) {
+        caption = cm.windowTitle();
+        button2 = cm.button(2)->text();
+        TWeightDisplay* display = view.weightDisplay();
+        ASSERT_NE(display, nullptr);
+        displayShown = display->isVisible();
+        EXPECT_EQ(cm.objectName(), "fmeres");
+        t.send("AX/B=1000");
+        EXPECT_TRUE(testutil::waitFor([&] { return display->weightLabel()->text().contains("000"); }, 10000));
+        markWhileMoving = display->markLabel()->text();
+        weightWhileMoving = display->weightLabel()->text();
+        t.send("AX/B=1500S");
+    };
+    EXPECT_EQ(m.Measure(QStringLiteral("Bruttó mérés."), true), 1500);
+    EXPECT_EQ(watcher.shown, 1);
+    // The measurement's own texts stay over the window translation.
+    EXPECT_EQ(caption, "Mérlegelés");
+    EXPECT_EQ(button2, "Átlag");
+    EXPECT_TRUE(displayShown);
+    EXPECT_TRUE(markWhileMoving.contains("mozgásban")) << markWhileMoving.toStdString();
+    EXPECT_TRUE(weightWhileMoving.startsWith("1")) << weightWhileMoving.toStdString();
 }
