@@ -53,12 +53,13 @@ std::optional<LookupPick> Browse(MasterData& md, QWidget* owner, ListLookup kind
 
 } // namespace
 
-void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env)
+void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env,
+                      const TicketListLinks& links)
 {
     auto page = std::make_shared<TTicketListPage*>(nullptr);
     auto panel = std::make_shared<TTicketActions*>(nullptr);
     auto searched = std::make_shared<bool>(false);
-    window.addHook(MainHook::FilterControls, [&masterData, env, page, panel](Tfmerlegmain& w) {
+    window.addHook(MainHook::FilterControls, [&masterData, env, page, panel, links](Tfmerlegmain& w) {
         TicketListServices services;
         services.lookup = [&masterData](QWidget* owner, ListLookup kind, const QString& title) {
             return Browse(masterData, owner, kind, title);
@@ -77,7 +78,8 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
 
         // The ticket workflow beside the list.
         TicketActionServices actions;
-        actions.edit = [](QWidget*, int merlegid, int) { return TicketEditOutcome{false, merlegid}; };
+        actions.edit = links.edit;
+        actions.writeExport = links.writeExport;
         actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };
         actions.snapshotInProgress = [] { return false; };
         actions.cameraOn = [] { return false; };

@@ -7,14 +7,24 @@
 // when the list page is first shown, the idle refresh re-running it, and its texts
 // following a language change.
 
+#include "ticketpages/ticketactions.h"
+
 namespace zorb {
 
 class MasterData;
 class Tfmerlegmain;
 struct TicketEnv;
 
+// What the ticket workflow reaches outside the list: the editor, the ticket export file.
+struct TicketListLinks
+{
+    std::function<TicketEditOutcome(QWidget* owner, int merlegid, int mode)> edit;
+    TicketExportFn writeExport;
+};
+
 // Registers the list page's steps on window (before its Create()). masterData and env
 // outlive the window.
-void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env);
+void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env,
+                      const TicketListLinks& links);
 
 } // namespace zorb

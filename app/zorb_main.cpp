@@ -15,10 +15,12 @@
 #include "ui/translate.h"
 #include "ui/windowstate.h"
 #include "records/masterdata.h"
+#include "app/editorlink.h"
 #include "app/listlink.h"
 #include "app/mainlink.h"
 #include "app/optionslink.h"
 #include "app/outsidelink.h"
+#include "tickets/ticketexport.h"
 #include "app/servicelink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
@@ -128,15 +130,29 @@ int main(int argc, char** argv)
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
-        zorb::AttachTicketList(w, *masterData, ticketEnv);
-        zorb::AttachOutsidePrograms(w, *dm, *startup);
-        zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
-        zorb::AttachOptionsPages(w, *dm);
         zorb::TMeasureDialog measureDialog(&w);
         measureDialog.setLink(&link);
         zorb::Measurement measurement(link, &measureDialog);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
+        zorb::TicketListLinks listLinks;
+        listLinks.edit = [&](QWidget*, int merlegid, int mode) {
+            const zorb::TicketEditResult r = zorb::OpenTicketEditorIn(w, *masterData, measurement, link, *dm, ticketEnv,
+                                                                      merlegid, mode);
+            return zorb::TicketEditOutcome{r.saved, r.merlegid};
+        };
+        listLinks.writeExport = [&](int merlegid) {
+            const zorb::ExportResult r = zorb::ExportTicketFile(ticketEnv, merlegid, dm->dataDir());
+            if (!r.error.isEmpty()) {
+                // The ticket's change stands; the file is missing and the operator is told.
+                zorb::LogException(&w, std::runtime_error((r.path + QStringLiteral(": ") + r.error).toStdString()));
+                w.setStatusText(r.path + QStringLiteral(": ") + r.error);
+            }
+        };
+        zorb::AttachTicketList(w, *masterData, ticketEnv, listLinks);
+        zorb::AttachOutsidePrograms(w, *dm, *startup);
+        zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
+        zorb::AttachOptionsPages(w, *dm);
         if (w.Create()) {
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 w.setGeometry(screen->availableGeometry());
