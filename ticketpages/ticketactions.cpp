@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -143,6 +144,8 @@ void TTicketActions::build()
     bind(btnmedit, &QPushButton::clicked, &TTicketActions::EditTicket);
     bind(acviewjav, &QAction::triggered, &TTicketActions::EditTicket);
     bind(m_page.grmerlegview, &QAbstractItemView::doubleClicked, &TTicketActions::EditTicket);
+    // B and T let go on the list weigh gross and tare, for a keyboard at the scale house.
+    m_page.grmerlegview->installEventFilter(this);
     bind(btnmdel, &QPushButton::clicked, &TTicketActions::DeleteTicket);
     bind(acdel, &QAction::triggered, &TTicketActions::DeleteTicket);
     bind(btnmdelVissza, &QPushButton::clicked, &TTicketActions::RestoreTicket);
@@ -198,6 +201,15 @@ bool TTicketActions::eventFilter(QObject* watched, QEvent* event)
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         RunLogged(this, [this] { run([this] { FullCloneAsked(); }); });
         return true;
+    }
+    if (watched == m_page.grmerlegview && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !key->isAutoRepeat() && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_B || key->key() == Qt::Key_T)) {
+            const bool gross = key->key() == Qt::Key_B;
+            RunLogged(this, [this, gross] { run([this, gross] { gross ? WeighGross() : WeighTare(); }); });
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -119,8 +119,8 @@ TEST(SerialLogFile, PolledSessionGolden)
     ASSERT_TRUE(send("00kg\r\n"));
     EXPECT_EQ(link.weight(), 15200);
     link.SetLine(true, false, QStringLiteral("DTR"), QStringLiteral("TAVOZHAT"));
-    ASSERT_TRUE(send(QByteArray("E1\xC8\t99kg\r\n")));
-    EXPECT_EQ(link.weight(), 15200); // a TAB inside makes it no frame; the log shows it all the same
+    ASSERT_TRUE(send(QByteArray("E1\xC8\a99kg\r\n")));
+    EXPECT_EQ(link.weight(), 15200); // a control byte inside makes it no frame; the log shows it all the same
     link.SetLine(false, true, QStringLiteral("RTS"), QStringLiteral("AMMERES"));
     ASSERT_TRUE(send("zz"));
     QTest::qWait(1100); // a pause well beyond the packet gap

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <deque>
 
 using namespace zorb;
@@ -255,6 +257,21 @@ TEST_F(TicketActionsTest, TareFirstThenGrossOffersClosingOnlyAfterTheSecond)
     actions->btnlezar->click();
     EXPECT_EQ(Col(id, QStringLiteral("MSRSZ")).toInt(), 1);
     EXPECT_TRUE(printed.isEmpty());
+}
+
+TEST_F(TicketActionsTest, LettingGoOfBOrTOnTheListWeighs)
+{
+    const int id = NewRow();
+    MakePage();
+    weights = {14000};
+    QTest::keyRelease(page->grmerlegview, Qt::Key_T);
+    EXPECT_EQ(Col(id, QStringLiteral("TARA")).toInt(), 14000);
+    QTest::keyRelease(page->grmerlegview, Qt::Key_B, Qt::ControlModifier); // not a plain B
+    EXPECT_EQ(prompts.size(), 1);
+    weights = {38000};
+    answers = {kEscape};
+    QTest::keyRelease(page->grmerlegview, Qt::Key_B);
+    EXPECT_EQ(Col(id, QStringLiteral("BTTO")).toInt(), 38000);
 }
 
 TEST_F(TicketActionsTest, ReweighingAsksAndKeepsTheOldWeightUnlessTheFirstButton)
