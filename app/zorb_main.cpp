@@ -17,6 +17,9 @@
 #include "records/masterdata.h"
 #include "app/listlink.h"
 #include "app/mainlink.h"
+#include "app/barrierlink.h"
+#include "app/cameralink.h"
+#include "app/netlink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
 #include "scale/simulator.h"
@@ -125,9 +128,12 @@ int main(int argc, char** argv)
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
+        zorb::AttachBarrier(w, link);
+        zorb::AttachWeightServer(w, link, *dm);
         zorb::AttachTicketList(w, *masterData, ticketEnv);
         zorb::TMeasureDialog measureDialog(&w);
         zorb::Measurement measurement(link, &measureDialog);
+        zorb::AttachCamera(w, link, measurement);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
         if (w.Create()) {
