@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -46,9 +47,15 @@ QWidget* bottomPanel(QDialog* dialog, QPushButton*& button)
     return panel;
 }
 
-void finishWindow(QDialog* w, const QString& key)
+void finishWindow(QDialog* w, const QString& key, std::initializer_list<QPushButton*> buttons)
 {
+    QHash<QPushButton*, QString> captions;
+    for (QPushButton* b : buttons)
+        captions.insert(b, b->text());
     TranslateWindow(w, key);
+    // A caption without a translation keeps its own text.
+    for (QPushButton* b : buttons)
+        b->setText(Translate(key + QLatin1Char('.') + b->objectName(), captions.value(b)));
     ScaleForm(w);
     InstallHelpKey(w);
 }
@@ -60,7 +67,6 @@ void finishWindow(QDialog* w, const QString& key)
 TeImage::TeImage(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
-    setFrameShape(QFrame::Box);
 }
 
 bool TeImage::LoadFile(const QString& fileName)
@@ -118,8 +124,10 @@ TImageView::TImageView(const QString& path, QWidget* parent) : QDialog(parent)
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     pnThn = new QScrollArea(this);
     pnThn->setObjectName(QStringLiteral("pnThn"));
+    pnThn->setFrameShape(QFrame::NoFrame);
     pnThn->setAlignment(Qt::AlignCenter);
     m_image = new TeImage;
     m_image->LoadFile(path);
@@ -127,19 +135,18 @@ TImageView::TImageView(const QString& path, QWidget* parent) : QDialog(parent)
     layout->addWidget(pnThn, 1);
     QWidget* bottom = bottomPanel(this, btnBezar);
     layout->addWidget(bottom);
-    finishWindow(this, QStringLiteral("TImageView"));
+    finishWindow(this, QStringLiteral("TImageView"), {btnBezar});
     setWindowTitle(QDir::toNativeSeparators(path));
 
     // Natural size within the work area; a photo taller than it is scaled to the height.
     const QRect area = workArea(parent);
     const int bottomHeight = bottom->sizeHint().height();
     QSize size = m_image->naturalSize().isEmpty() ? QSize(400, 300) : m_image->naturalSize();
-    size += QSize(4, 4);
     int height = size.height() + bottomHeight;
     if (height > area.height()) {
         height = area.height() - 10;
-        m_image->ScaleToHeight(height - bottomHeight - 4);
-        size.setWidth(m_image->width() + 4);
+        m_image->ScaleToHeight(height - bottomHeight);
+        size.setWidth(m_image->width());
     }
     const int width = qMin(size.width(), area.width() - 10);
     resize(width, height);
@@ -163,6 +170,7 @@ TminiGaleria::TminiGaleria(const QString& targetDir, const QString& photoList, c
     for (const QString& name : SplitPhotoList(photoList)) {
         const QString path = PhotoPath(targetDir, name);
         auto* thumb = new TeImage(row);
+        thumb->setFrameShape(QFrame::Box); // an empty slot shows its place too
         if (QFileInfo::exists(path) && thumb->LoadFile(path)) {
             connect(thumb, &TeImage::clicked, this, Logged(this, [this, path] {
                 TImageView view(path, this);
@@ -183,7 +191,7 @@ TminiGaleria::TminiGaleria(const QString& targetDir, const QString& photoList, c
     layout->addWidget(pnThn, 1);
     QWidget* bottom = bottomPanel(this, btnBezar);
     layout->addWidget(bottom);
-    finishWindow(this, QStringLiteral("TminiGaleria"));
+    finishWindow(this, QStringLiteral("TminiGaleria"), {btnBezar});
     if (!caption.isEmpty())
         setWindowTitle(caption);
 
@@ -258,8 +266,13 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
         showGallery(m_ticket.timg, QStringLiteral("TMerlegView.tarafotok"), QStringLiteral("Tára mérés fotói"));
     }));
 
-    finishWindow(this, QStringLiteral("TMerlegView"));
+    finishWindow(this, QStringLiteral("TMerlegView"), {btnbtto, btntara, btnok});
+    // The ticket's own texts, after the translation of the window's captions.
     setWindowTitle(ticket.caption);
+    lbmjnev->setText(ticket.mainNames);
+    lbmjdat->setText(ticket.mainValues);
+    lbmjkiegnev->setText(ticket.extraNames);
+    lbmjkiegdat->setText(ticket.extraValues);
     btnbtto->setVisible(!ticket.bimg.trimmed().isEmpty());
     btntara->setVisible(!ticket.timg.trimmed().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace zorb;
 
@@ -85,4 +86,28 @@ TEST(PhotoView, TicketViewOffersOnlyThePhotosItHas)
         EXPECT_EQ(view.windowTitle(), QStringLiteral("26/000123"));
         EXPECT_EQ(view.lbmjnev->textFormat(), Qt::PlainText);
     }
+}
+
+// Pictures of the viewers for a person to look at; only when ZORB_SHOT_DIR names a folder:
+//   ZORB_SHOT_DIR=shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24"
+//   tests/test_weighing --gtest_filter='PhotoViewShots.*'
+TEST(PhotoViewShots, GalleryAndSinglePhoto)
+{
+    const QString out = qEnvironmentVariable("ZORB_SHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR is not set";
+    QDir().mkpath(out);
+    QTemporaryDir d;
+    const QString archive = d.filePath(QStringLiteral("kepek"));
+    writePicture(archive + QStringLiteral("/2026/front.jpg"), QSize(1024, 768), "JPEG");
+    writePicture(archive + QStringLiteral("/2026/side.jpg"), QSize(800, 600), "JPEG");
+    TminiGaleria gallery(archive, QStringLiteral("\\2026\\front.jpg,/2026/side.jpg,\\2026\\gone.jpg"),
+                         QString::fromUtf8("Bruttó mérés fotói"));
+    gallery.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(gallery.grab().save(QDir(out).filePath(QStringLiteral("gallery.png"))));
+    TImageView view(archive + QStringLiteral("/2026/front.jpg"));
+    view.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(view.grab().save(QDir(out).filePath(QStringLiteral("photo.png"))));
 }
