@@ -267,8 +267,8 @@ void TCamera::imgTimerTimer()
         SetCameraTrigger(false);
         endCollection();
         if (m_photoList.isEmpty()) {
-            const QString text = m_translate ? m_translate(QStringLiteral("meres.noimg"), QStringLiteral("Nem érkezett fénykép a kamerától!"))
-                                             : QStringLiteral("Nem érkezett fénykép a kamerától!");
+            const QString def = QStringLiteral("A kamera nem készített képet!");
+            const QString text = m_translate ? m_translate(QStringLiteral("meres.noimg"), def) : def;
             if (m_message)
                 m_message(text);
             else

@@ -157,8 +157,16 @@ void TWeightServer::onReadyRead(QTcpSocket* s)
     m_clients[s] = clockMs();
     const QString request = FromCp1250(s->readAll());
     const QString answer = Answer(request);
-    if (!answer.isEmpty())
-        s->write(ToCp1250(answer));
+    if (answer.isEmpty())
+        return;
+    // A client that asks and never reads its answers is closed before they pile up here.
+    if (s->bytesToWrite() > m_config.maxRequestBytes) {
+        m_clients.remove(s);
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    s->write(ToCp1250(answer));
 }
 
 void TWeightServer::onIdleCheck()

@@ -15,7 +15,8 @@
 //
 // Limits that keep one client from hurting the others: a request larger than
 // maxRequestBytes closes its connection; beyond maxClients new connections are closed at
-// once; a connection that sends nothing for idleMs is closed.
+// once; a connection that sends nothing for idleMs is closed, and so is one that leaves
+// more than maxRequestBytes of answers unread.
 
 #include <QHash>
 #include <QObject>
