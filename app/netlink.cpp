@@ -29,8 +29,9 @@ TWeightServer* AttachWeightServer(Tfmerlegmain& window, Tserial& link, DataModul
             return;
         if (!server->Start(config)) {
             qWarning("TCP server: %s", qUtf8Printable(server->errorText()));
-            w.setStatusText(Translate(QStringLiteral("sys.tcpopenerror"),
-                                      QStringLiteral("A távvezérlő szerver nem indítható el (a port foglalt)!")));
+            w.setStatusText(
+                Translate(QStringLiteral("sys.tcpopenerror"),
+                          QStringLiteral("A távvezérlő szerver nem indítható el (a port foglalt)!")));
         }
     });
     window.addHook(MainHook::Destroying, [server](Tfmerlegmain&) { server->Stop(); });

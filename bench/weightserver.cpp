@@ -7,10 +7,10 @@
 // Prints answers per second, latency percentiles, the share of "HI" answers (a stale
 // weight would mean the link starved) and the frames decoded per second.
 
+#include "scale/weightserver.h"
 #include "common/inifile.h"
 #include "platform/qtserialport.h"
 #include "scale/tserial.h"
-#include "scale/weightserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,14 +43,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("lineA")), b = dir.filePath(QStringLiteral("lineB"));
     QProcess socat;
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
     for (int i = 0; i < 200 && !(QFile::exists(a) && QFile::exists(b)); ++i)
         QThread::msleep(20);
 
     Tserial link(LinkTimings{}, std::make_unique<QtSerialPort>());
     link.setLogDirectory(dir.path());
     IniFile ini;
-    ini.setText(QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\nerrcon=5\npar=115200,N,8,1\ncom=") + a + QStringLiteral("\n"));
+    ini.setText(QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\nerrcon=5\npar=115200,N,8,1\ncom=") + a +
+                QStringLiteral("\n"));
     link.ReadConfig(ini, QStringLiteral("merleg"));
     if (!link.OpenLink()) {
         std::fprintf(stderr, "the link does not open\n");
@@ -145,10 +147,12 @@ int main(int argc, char** argv)
 
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, size_t(p * latencies.size()))];
+        return latencies.empty() ? 0.0
+                                 : latencies[std::min(latencies.size() - 1, size_t(p * latencies.size()))];
     };
-    std::printf("clients %d, %.1f s: %.0f answers/s, latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", clients,
-                elapsed, answers / elapsed, pct(0.50), pct(0.99), latencies.empty() ? 0.0 : latencies.back());
+    std::printf("clients %d, %.1f s: %.0f answers/s, latency p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                clients, elapsed, answers / elapsed, pct(0.50), pct(0.99),
+                latencies.empty() ? 0.0 : latencies.back());
     std::printf("HI answers %ld, wrong answers %ld, frames decoded %.0f/s (line rate %.0f/s)\n", long(his),
                 long(wrong), framesDuring / elapsed, 11520.0 / 21);
     link.CloseLink();

@@ -68,8 +68,8 @@ void emptyTree(const QString& dir, bool keepTop)
         d.rmdir(d.absolutePath());
 }
 
-void moveTree(const QString& source, const QString& target, const QString& prefix,
-              const QStringList& filters, QStringList& names)
+void moveTree(const QString& source, const QString& target, const QString& prefix, const QStringList& filters,
+              QStringList& names)
 {
     QDir src(source);
     const auto files = src.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
@@ -87,11 +87,13 @@ void moveTree(const QString& source, const QString& target, const QString& prefi
         if (!name.isEmpty())
             names << QDir::toNativeSeparators(name);
     }
-    const auto dirs = src.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    const auto dirs = src.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                        QDir::Name);
     for (const QFileInfo& sub : dirs) {
         const QString to = target + QLatin1Char('/') + sub.fileName();
         if (!QFileInfo(to).isDir() && !QDir().mkpath(to))
-            throw std::runtime_error("The photo folder cannot be created: " + QDir::toNativeSeparators(to).toStdString());
+            throw std::runtime_error("The photo folder cannot be created: " +
+                                     QDir::toNativeSeparators(to).toStdString());
         moveTree(sub.filePath(), to, prefix, filters, names);
     }
 }
@@ -143,8 +145,7 @@ QString UniqueFileName(const QString& path)
     }
 }
 
-QString MoveNewFiles(const QString& source, const QString& target, const QString& prefix,
-                     const QString& mask)
+QString MoveNewFiles(const QString& source, const QString& target, const QString& prefix, const QString& mask)
 {
     if (!PhotoFoldersUsable(source, target))
         return {};

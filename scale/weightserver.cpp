@@ -228,8 +228,7 @@ QString TWeightServer::answerV(const QString& text) const
         if (i >= 0) {
             items[i].value = QString::number(v);
             items[i].hasValue = true;
-        }
-        else
+        } else
             items.append(Item{QLatin1String(name), QString::number(v)});
     }
     QString out;

@@ -36,13 +36,13 @@ class Tserial;
 // Section "net" of zorbp.ini.
 struct WeightServerConfig
 {
-    bool on = false;                // on = "1"
-    int port = 7807;                // port
-    QString elotag;                 // elotag: put before the weight of an "M" answer
-    QString bind;                   // bind: one local address to listen on (empty: all)
-    int maxClients = 64;            // maxclients
+    bool on = false; // on = "1"
+    int port = 7807; // port
+    QString elotag; // elotag: put before the weight of an "M" answer
+    QString bind; // bind: one local address to listen on (empty: all)
+    int maxClients = 64; // maxclients
     int maxRequestBytes = 64 * 1024; // maxrequest
-    int idleMs = 60000;             // idle (seconds in the file)
+    int idleMs = 60000; // idle (seconds in the file)
 };
 WeightServerConfig ReadWeightServerConfig(const IniFile& ini, const QString& section = QStringLiteral("net"));
 
@@ -69,7 +69,8 @@ class TWeightServer : public QObject
     Q_OBJECT
 public:
     using ReadingFn = std::function<ServedWeight()>;
-    using DryingFn = std::function<DryingAnswer(int netto, int cikkid, int szaritalg, double szemet, double viz)>;
+    using DryingFn =
+        std::function<DryingAnswer(int netto, int cikkid, int szaritalg, double szemet, double viz)>;
     using MessageFn = std::function<void(const QString& text)>;
 
     explicit TWeightServer(QObject* parent = nullptr);

@@ -72,8 +72,10 @@ TBarrierControls::TBarrierControls(QWidget* parent) : QWidget(parent)
 void TBarrierControls::retranslate()
 {
     lpozicio->setText(Translate(QStringLiteral("fmain.lpozicio"), QStringLiteral("mérési pozícióban")));
-    lpozicioNincs->setText(Translate(QStringLiteral("fmain.lpozicioNincs"), QStringLiteral("nincs mérési pozícióban")));
-    btnTavozhat->setToolTip(Translate(QStringLiteral("fmain.btnTavozhat.hint"), QStringLiteral("A gépjármű távozhat")));
+    lpozicioNincs->setText(
+        Translate(QStringLiteral("fmain.lpozicioNincs"), QStringLiteral("nincs mérési pozícióban")));
+    btnTavozhat->setToolTip(
+        Translate(QStringLiteral("fmain.btnTavozhat.hint"), QStringLiteral("A gépjármű távozhat")));
 }
 
 void TBarrierControls::attach(TBarrier& barrier)

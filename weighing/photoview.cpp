@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QHash>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -173,9 +173,9 @@ TminiGaleria::TminiGaleria(const QString& targetDir, const QString& photoList, c
         thumb->setFrameShape(QFrame::Box); // an empty slot shows its place too
         if (QFileInfo::exists(path) && thumb->LoadFile(path)) {
             connect(thumb, &TeImage::clicked, this, Logged(this, [this, path] {
-                TImageView view(path, this);
-                view.exec();
-            }));
+                        TImageView view(path, this);
+                        view.exec();
+                    }));
             thumb->setCursor(Qt::PointingHandCursor);
         }
         thumb->setToolTip(path); // also for a missing file
@@ -260,11 +260,13 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
 
     connect(btnok, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnbtto, &QPushButton::clicked, this, Logged(this, [this] {
-        showGallery(m_ticket.bimg, QStringLiteral("TMerlegView.bttofotok"), QStringLiteral("Bruttó mérés fotói"));
-    }));
+                showGallery(m_ticket.bimg, QStringLiteral("TMerlegView.bttofotok"),
+                            QStringLiteral("Bruttó mérés fotói"));
+            }));
     connect(btntara, &QPushButton::clicked, this, Logged(this, [this] {
-        showGallery(m_ticket.timg, QStringLiteral("TMerlegView.tarafotok"), QStringLiteral("Tára mérés fotói"));
-    }));
+                showGallery(m_ticket.timg, QStringLiteral("TMerlegView.tarafotok"),
+                            QStringLiteral("Tára mérés fotói"));
+            }));
 
     finishWindow(this, QStringLiteral("TMerlegView"), {btnbtto, btntara, btnok});
     // The ticket's own texts, after the translation of the window's captions.

@@ -77,11 +77,11 @@ private:
 // What the ticket view shows of a ticket.
 struct TicketPhotos
 {
-    QString caption;                 // the ticket number text
-    QString mainNames, mainValues;   // lbmjnev / lbmjdat: main data and weights
+    QString caption; // the ticket number text
+    QString mainNames, mainValues; // lbmjnev / lbmjdat: main data and weights
     QString extraNames, extraValues; // lbmjkiegnev / lbmjkiegdat: definable fields, remark
-    QString bimg;                    // BIMG: gross photos
-    QString timg;                    // TIMG: tare photos
+    QString bimg; // BIMG: gross photos
+    QString timg; // TIMG: tare photos
 };
 
 class TMerlegView : public QDialog

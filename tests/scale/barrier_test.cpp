@@ -1,13 +1,13 @@
 // The barrier lines on the fake port (a pseudo-terminal carries no control lines).
 
-#include "linkfixtures.h"
 #include "common/inifile.h"
+#include "linkfixtures.h"
 #include "platform/fakeserialport.h"
 #include "scale/barrier.h"
 #include "scale/tserial.h"
 
-#include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace zorb;
 
@@ -54,20 +54,25 @@ struct CountingSession : MeasureSession
 {
     QList<int> samples;
     void AddSample(int weight) override { samples << weight; }
-    void StableReached() override {}
+    void StableReached() override { }
 };
 
 } // namespace
 
 TEST(Barrier, InputBitAndInversionGiveThePosition)
 {
-    struct Case { const char* keys; int status; bool inPosition; };
+    struct Case
+    {
+        const char* keys;
+        int status;
+        bool inPosition;
+    };
     const Case cases[] = {
         {"sorompoin=CTS\n", ModemCts, true},
         {"sorompoin=DSR\n", ModemDsr, true},
         {"sorompoin=RLSD\n", ModemRlsd, true},
         {"sorompoin=DCD\n", ModemRlsd, true},
-        {"sorompoin=DSR\n", ModemCts, false},       // another line changed
+        {"sorompoin=DSR\n", ModemCts, false}, // another line changed
         {"sorompoin=CTS\nsorompoinchg=1\n", ModemDsr, true}, // inverted: CTS low = in position
         {"sorompoin=CTS\nsorompoinchg=1\n", ModemCts | ModemDsr, false},
     };
@@ -114,10 +119,12 @@ TEST(Barrier, LeavingWhileTheButtonIsDownDropsTheOutput)
 {
     for (const bool outInvert : {false, true}) {
         SCOPED_TRACE(outInvert);
-        BarrierRig rig(QStringLiteral("sorompoin=DSR\nsorompoout=RTS\nsorompooutchg=") + (outInvert ? "1\n" : "0\n"));
+        BarrierRig rig(QStringLiteral("sorompoin=DSR\nsorompoout=RTS\nsorompooutchg=") +
+                       (outInvert ? "1\n" : "0\n"));
         ASSERT_TRUE(rig.open());
         QList<QPair<bool, bool>> states;
-        QObject::connect(rig.barrier.get(), &TBarrier::stateChanged, [&](bool in, bool may) { states << qMakePair(in, may); });
+        QObject::connect(rig.barrier.get(), &TBarrier::stateChanged,
+                         [&](bool in, bool may) { states << qMakePair(in, may); });
         rig.fake->setModemStatus(ModemDsr);
         rig.barrier->SetMayLeave(true);
         EXPECT_TRUE(rig.barrier->mayLeave());

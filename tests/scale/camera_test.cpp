@@ -1,18 +1,18 @@
 // Camera snapshots: the file steps on real folders and the collection on the fake port.
 
-#include "linkfixtures.h"
 #include "common/inifile.h"
+#include "linkfixtures.h"
 #include "platform/fakeserialport.h"
 #include "scale/camera.h"
 #include "scale/measure.h"
 #include "scale/tserial.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 using namespace zorb;
 
@@ -52,7 +52,8 @@ struct CameraRig
         link->setLogDirectory(root.path());
         IniFile ini;
         ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nimg1.jel=RTS\nimg1.src=") + src +
-                    QStringLiteral("\nimg1.tar=") + tar + (trailingSeparator ? "/" : "") + QStringLiteral("\n") + keys);
+                    QStringLiteral("\nimg1.tar=") + tar + (trailingSeparator ? "/" : "") +
+                    QStringLiteral("\n") + keys);
         link->ReadConfig(ini, QStringLiteral("merleg"));
         camera = std::make_unique<TCamera>(*link);
         camera->setMessageHandler([this](const QString& t) { messages << t; });
@@ -121,7 +122,11 @@ TEST(CameraFiles, EmptyOrDangerousFoldersAreNeverTouched)
     writeFile(cam + QStringLiteral("/a.jpg"));
     writeFile(cam + QStringLiteral("/archive/old.jpg"));
     const QString keep = QDir::currentPath();
-    struct Case { QString src; QString tar; };
+    struct Case
+    {
+        QString src;
+        QString tar;
+    };
     const Case cases[] = {
         {QString(), d.filePath(QStringLiteral("t"))},
         {cam, QString()},

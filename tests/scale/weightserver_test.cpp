@@ -3,7 +3,6 @@
 #include "common/inifile.h"
 #include "scale/weightserver.h"
 
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -74,7 +74,11 @@ TEST(WeightServer, Requests)
     TWeightServer server;
     WeightServerConfig c;
     c.elotag = QStringLiteral("W");
-    ASSERT_TRUE(server.Start([&] { c.bind = QStringLiteral("127.0.0.1"); c.port = 0; return c; }()));
+    ASSERT_TRUE(server.Start([&] {
+        c.bind = QStringLiteral("127.0.0.1");
+        c.port = 0;
+        return c;
+    }()));
     ServedWeight now = reading(true, true, 12340, 100);
     server.setReading([&] { return now; });
     QStringList shown;
@@ -85,20 +89,26 @@ TEST(WeightServer, Requests)
         return DryingAnswer{1, 2, 3, netto - 6};
     });
 
-    struct Case { ServedWeight w; const char* request; const char* answer; };
+    struct Case
+    {
+        ServedWeight w;
+        const char* request;
+        const char* answer;
+    };
     const Case cases[] = {
         {reading(true, true, 12340, 100), "M", "W12340S"},
         {reading(true, false, 12340, 2999), "M", "W12340"},
         {reading(true, true, -40, 10), "M", "W-40S"},
-        {reading(true, true, 12340, 3000), "M", "HI"},  // silent for 3 s
+        {reading(true, true, 12340, 3000), "M", "HI"}, // silent for 3 s
         {reading(false, true, 12340, 100), "M", "HI"},
-        {reading(true, true, 12340, -1), "M", "HI"},    // no frame yet
+        {reading(true, true, 12340, -1), "M", "HI"}, // no frame yet
         {reading(true, true, 12340, 100), "m", ""},
         {reading(true, true, 12340, 100), "M\r\n", ""},
         {reading(true, true, 12340, 100), "X", ""},
         {reading(true, true, 12340, 100), "V|netto=1000|cikkid=3|szaritalg=1|viz=15,5|szemet=2",
          "netto=1000|cikkid=3|szaritalg=1|viz=15,5|szemet=2|elorosta=1|rosta=2|vizelvonas=3|tiszta=994|"},
-        {reading(true, true, 12340, 100), "V|NETTO=500|Tiszta=7|x", "NETTO=500|Tiszta=494|x|elorosta=1|rosta=2|vizelvonas=3|"},
+        {reading(true, true, 12340, 100), "V|NETTO=500|Tiszta=7|x",
+         "NETTO=500|Tiszta=494|x|elorosta=1|rosta=2|vizelvonas=3|"},
         {reading(true, true, 12340, 100), "V|", "elorosta=1|rosta=2|vizelvonas=3|tiszta=-6|"},
         {reading(true, true, 12340, 100), "SM|<b>Hello</b>", "OK"},
     };
@@ -183,7 +193,8 @@ TEST(WeightServer, SurvivesFloodsGarbageIdleAndVanishingClients)
         for (auto& s : sockets)
             s->waitForConnected(2000);
         for (auto& s : sockets)
-            if (s->state() != QAbstractSocket::ConnectedState || (!s->waitForReadyRead(20) && s->state() != QAbstractSocket::ConnectedState))
+            if (s->state() != QAbstractSocket::ConnectedState ||
+                (!s->waitForReadyRead(20) && s->state() != QAbstractSocket::ConnectedState))
                 ++closedAtOnce;
         // The silent clients hold every place until the idle limit closes them.
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -237,6 +248,7 @@ TEST(WeightServer, SurvivesFloodsGarbageIdleAndVanishingClients)
     QTest::qWait(50);
     EXPECT_LE(maxSeen, c.maxClients);
     const long rssAfter = peakRssKb();
-    std::printf("weight server: peak RSS %ld kB before, %ld kB after (clients at most %d)\n", rssBefore, rssAfter, maxSeen);
+    std::printf("weight server: peak RSS %ld kB before, %ld kB after (clients at most %d)\n", rssBefore,
+                rssAfter, maxSeen);
     EXPECT_LT(rssAfter - rssBefore, 64 * 1024); // well below 64 MB for all of it
 }

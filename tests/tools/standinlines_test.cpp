@@ -11,12 +11,12 @@
 #include "scale/tserial.h"
 #include "tools/indicatorsim.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace zorb;
 
@@ -49,9 +49,10 @@ TEST(StandInLines, ScriptLinesReachTheBarrierAndTheTriggerDropsAPicture)
     Tserial link(LinkTimings{}, std::make_unique<QtSerialPort>());
     link.setLogDirectory(work.path());
     IniFile ini;
-    ini.setText(QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\ncom=%1\nsorompoin=CTS\nsorompoout=DTR\n"
-                               "img1=1\nimg1.jel=RTS\nimg1.src=%2\nimg1.tar=%3\nimg1.vartido=3000\nimg1.ciklus=50\n")
-                    .arg(pair.a(), camera, archive));
+    ini.setText(
+        QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\ncom=%1\nsorompoin=CTS\nsorompoout=DTR\n"
+                       "img1=1\nimg1.jel=RTS\nimg1.src=%2\nimg1.tar=%3\nimg1.vartido=3000\nimg1.ciklus=50\n")
+            .arg(pair.a(), camera, archive));
     link.ReadConfig(ini, QStringLiteral("merleg"));
     TBarrier barrier(link);
     TCamera cam(link);
@@ -82,9 +83,9 @@ TEST(StandInLines, ScriptLineStepsAndLorryPosition)
     WeightScript s;
     ASSERT_TRUE(s.parse(QStringLiteral("line DSR 1; hold 0 1s; lorry 1000 CTS; line DSR 0; hold 0")));
     EXPECT_EQ(s.at(500).lines, int(ModemDsr));
-    EXPECT_EQ(s.at(1000 + 1500).lines, int(ModemDsr));               // driving on
-    EXPECT_EQ(s.at(1000 + 3500).lines, int(ModemDsr | ModemCts));    // on the scale
-    EXPECT_EQ(s.at(1000 + 9500).lines, int(ModemDsr));               // driving off
+    EXPECT_EQ(s.at(1000 + 1500).lines, int(ModemDsr)); // driving on
+    EXPECT_EQ(s.at(1000 + 3500).lines, int(ModemDsr | ModemCts)); // on the scale
+    EXPECT_EQ(s.at(1000 + 9500).lines, int(ModemDsr)); // driving off
     EXPECT_EQ(s.at(1000 + 14000 + 10).lines, 0);
     for (const char* bad : {"line XYZ 1", "line CTS 2", "line CTS", "lorry 100 XYZ"})
         EXPECT_FALSE(s.parse(QString::fromLatin1(bad))) << bad;

@@ -6,10 +6,10 @@
 #include "scale/tserial.h"
 #include "weighing/barrierview.h"
 
-#include <gtest/gtest.h>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
 using namespace zorb;
 

@@ -2,7 +2,6 @@
 
 #include "weighing/photoview.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +9,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace zorb;
 
@@ -71,7 +71,13 @@ TEST(PhotoView, SinglePhotoFitsTheWorkAreaKeepingItsProportions)
 
 TEST(PhotoView, TicketViewOffersOnlyThePhotosItHas)
 {
-    struct Case { const char* bimg; const char* timg; bool gross; bool tare; };
+    struct Case
+    {
+        const char* bimg;
+        const char* timg;
+        bool gross;
+        bool tare;
+    };
     const Case cases[] = {{"\\a.jpg", "", true, false}, {"", "\\b.jpg", false, true}, {"", "", false, false}};
     for (const Case& c : cases) {
         TicketPhotos t;
