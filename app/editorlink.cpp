@@ -53,7 +53,7 @@ TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& 
     TicketEditorServices s;
     s.measure = [&measurement](const QString& prompt) { return measurement.Measure(prompt, true); };
     // Cameras come with a later part: none is configured yet.
-    s.cameraOn = [] { return false; };
+    s.cameraOn = [&measurement] { return measurement.camera().Enabled(); };
     s.snapshotInProgress = [&measurement] { return measurement.camera().Collecting(); };
     s.photoList = [&measurement] { return measurement.photoList(); };
     s.ask = [](QWidget* owner, const QString& caption, const QString& text, const QString& buttons, int def,

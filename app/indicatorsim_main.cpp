@@ -4,6 +4,7 @@
 //   indicatorsim -COM=port [-TYPE=RINSTRUM] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A]
 //                [-INI=file -SECTION=merleg] [-SCRIPT="lorry 15200; loop"] [-SCRIPTFILE=f]
 //                [-PERIOD=ms] [-SECONDS=s] [-VERBOSE]
+//                [-LINES=station device [-CAMERA=folder] [-CAMLINE=RTS]]
 //
 // Streaming types (AUTO 1 or 2) send a frame every PERIOD ms (200 by default); polled
 // types (AUTO 0) answer each poll. The script language is described in
@@ -32,8 +33,8 @@ int main(int argc, char** argv)
         PrintLine(stdout, QStringLiteral(
             "indicatorsim -COM=port [-TYPE=t] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A] [-INI=file]\n"
             "             [-SECTION=merleg] [-SCRIPT=\"hold 15200\"] [-SCRIPTFILE=f] [-PERIOD=ms]\n"
-            "             [-SECONDS=s] [-VERBOSE]\n"
-            "script steps: hold W [unstable] [T]; ramp A B T; lorry W; silence [T]; loop"));
+            "             [-SECONDS=s] [-VERBOSE] [-LINES=station device [-CAMERA=folder] [-CAMLINE=RTS]]\n"
+            "script steps: hold W [unstable] [T]; ramp A B T; lorry W [line]; line L 0|1; silence [T]; loop"));
         return 0;
     }
 
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
     }
     const int period = options.has(QStringLiteral("PERIOD")) ? options.value(QStringLiteral("PERIOD")).toInt() : 200;
     zorb::IndicatorPlayer player(port, config, script, period);
+    // The station's control lines through its stand-in line files, and its camera.
+    if (options.has(QStringLiteral("LINES")))
+        player.setStandInLines(options.value(QStringLiteral("LINES")), options.value(QStringLiteral("CAMERA")),
+                               options.has(QStringLiteral("CAMLINE")) ? options.value(QStringLiteral("CAMLINE"))
+                                                                      : QStringLiteral("RTS"));
     if (options.has(QStringLiteral("VERBOSE")))
         QObject::connect(&player, &zorb::IndicatorPlayer::frameSent, [](const QString& frame) {
             PrintLine(stdout, QStringLiteral("sent ") + zorb::SerialLogger::EscapeForLog(frame));

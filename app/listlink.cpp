@@ -7,7 +7,11 @@
 #include "shell/mainwindow.h"
 #include "ticketpages/ticketactions.h"
 #include "ticketpages/ticketlistpage.h"
+#include "tickets/ticket.h"
+#include "weighing/photoview.h"
 #include "ui/translate.h"
+
+#include <QPushButton>
 
 namespace zorb {
 
@@ -81,9 +85,9 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         actions.edit = links.edit;
         actions.writeExport = links.writeExport;
         actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };
-        actions.snapshotInProgress = [] { return false; };
-        actions.cameraOn = [] { return false; };
-        actions.photoList = [] { return QString(); };
+        actions.snapshotInProgress = links.snapshotInProgress ? links.snapshotInProgress : [] { return false; };
+        actions.cameraOn = links.cameraOn ? links.cameraOn : [] { return false; };
+        actions.photoList = links.photoList ? links.photoList : [] { return QString(); };
         actions.suspendIdle = [&w] { w.tetlenseg().TetlensegFelfuggeszt(); };
         actions.resumeIdle = [&w] { w.tetlenseg().TetlensegIndit(); };
         actions.status = [&w](const QString& text) { w.setStatusText(text); };
@@ -91,6 +95,31 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         actions.showTicketPage = [&w] { w.showPage(QStringLiteral("mview")); };
         *panel = new TTicketActions(**page, env, actions);
         w.addRightWidget(QStringLiteral("mview"), *panel);
+
+        // The current ticket's photos.
+        auto* btnView = new QPushButton(Translate(QStringLiteral("fmain.btnView"), QStringLiteral("Fotók")));
+        btnView->setObjectName(QStringLiteral("btnView"));
+        btnView->setMinimumHeight(52);
+        w.addRightButton(QStringLiteral("mview"), btnView);
+        QObject::connect(btnView, &QPushButton::clicked, btnView, Logged(btnView, [&w, env, page, links] {
+            TDataset& ds = (*page)->dataset();
+            if (!ds.isOpen() || ds.currentRow() < 0)
+                return;
+            Tmerlegjegy ticket;
+            TicketClear(ticket, env);
+            TicketLoad(env, ticket, ds.keyValue().toInt());
+            TicketPhotos photos;
+            photos.caption = ticket.mjegyid;
+            const SummaryTexts main = TicketSummary(env, ticket);
+            const SummaryTexts extra = TicketExtraSummary(env, ticket);
+            photos.mainNames = main.captions;
+            photos.mainValues = main.values;
+            photos.extraNames = extra.captions;
+            photos.extraValues = extra.values;
+            photos.bimg = ticket.bimg;
+            photos.timg = ticket.timg;
+            ShowTicketPhotos(&w, links.photoTargetDir ? links.photoTargetDir() : QString(), photos);
+        }));
     });
     // The first search when the list is first shown.
     window.addHook(MainHook::PageChanged, [page, searched](Tfmerlegmain& w) {

@@ -20,6 +20,12 @@ struct TicketListLinks
 {
     std::function<TicketEditOutcome(QWidget* owner, int merlegid, int mode)> edit;
     TicketExportFn writeExport;
+    // The camera of the measurement: configured, still collecting, the last weighing's photos.
+    std::function<bool()> cameraOn;
+    std::function<bool()> snapshotInProgress;
+    std::function<QString()> photoList;
+    // Where the photos of the tickets are kept (the link's img1.tar).
+    std::function<QString()> photoTargetDir;
 };
 
 // Registers the list page's steps on window (before its Create()). masterData and env

@@ -22,6 +22,9 @@
 #include "app/outsidelink.h"
 #include "tickets/ticketexport.h"
 #include "app/servicelink.h"
+#include "app/barrierlink.h"
+#include "app/cameralink.h"
+#include "app/netlink.h"
 #include "scale/measure.h"
 #include "weighing/measuredialog.h"
 #include "scale/simulator.h"
@@ -130,9 +133,12 @@ int main(int argc, char** argv)
     {
         zorb::Tfmerlegmain w(*dm, *startup);
         zorb::AttachScaleLink(w, link, simulator, dm->config());
+        zorb::AttachBarrier(w, link);
+        zorb::AttachWeightServer(w, link, *dm);
         zorb::TMeasureDialog measureDialog(&w);
         measureDialog.setLink(&link);
         zorb::Measurement measurement(link, &measureDialog);
+        zorb::AttachCamera(w, link, measurement);
         measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
         masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
         zorb::TicketListLinks listLinks;
@@ -149,6 +155,10 @@ int main(int argc, char** argv)
                 w.setStatusText(r.path + QStringLiteral(": ") + r.error);
             }
         };
+        listLinks.cameraOn = [&measurement] { return measurement.camera().Enabled(); };
+        listLinks.snapshotInProgress = [&measurement] { return measurement.camera().Collecting(); };
+        listLinks.photoList = [&measurement] { return measurement.photoList(); };
+        listLinks.photoTargetDir = [&link] { return link.config().photoTargetDir; };
         zorb::AttachTicketList(w, *masterData, ticketEnv, listLinks);
         zorb::AttachOutsidePrograms(w, *dm, *startup);
         zorb::AttachServiceMenu(w, *dm, link, ticketEnv);

@@ -1,5 +1,9 @@
 #include "platform/qtserialport.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #ifdef Q_OS_UNIX
 #include <termios.h>
 #endif
@@ -88,15 +92,59 @@ bool QtSerialPort::open()
     bool supported = true;
     m_lastStatus = readStatus(&supported);
     m_statusSupported = supported;
-    if (m_statusSupported)
+    m_standIn = !supported && QFileInfo::exists(StandInInputFile(m_port.portName()));
+    if (m_standIn) {
+        m_lastStatus = readStandInInputs();
+        writeStandInOutputs();
+    }
+    if (m_statusSupported || m_standIn)
         m_statusTimer.start();
     return true;
+}
+
+int QtSerialPort::ParseLineWords(const QString& text)
+{
+    int status = 0;
+    for (const QString& w : text.toUpper().split(QRegularExpression(QStringLiteral("[\\s,;=]+")), Qt::SkipEmptyParts)) {
+        if (w == QLatin1String("CTS"))
+            status |= ModemCts;
+        else if (w == QLatin1String("DSR"))
+            status |= ModemDsr;
+        else if (w == QLatin1String("RLSD") || w == QLatin1String("DCD"))
+            status |= ModemRlsd;
+        else if (w == QLatin1String("RI") || w == QLatin1String("RING"))
+            status |= ModemRing;
+    }
+    return status;
+}
+
+int QtSerialPort::readStandInInputs() const
+{
+    QFile f(StandInInputFile(m_port.portName()));
+    if (!f.open(QIODevice::ReadOnly))
+        return m_lastStatus; // being replaced: the lines stay as they were
+    return ParseLineWords(QString::fromLatin1(f.read(256)));
+}
+
+void QtSerialPort::writeStandInOutputs()
+{
+    // Written beside and renamed over, so that the reader never sees half a line.
+    const QString target = StandInOutputFile(m_port.portName());
+    QFile f(target + QStringLiteral(".new"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(QStringLiteral("DTR=%1 RTS=%2\n").arg(m_dtr ? 1 : 0).arg(m_rts ? 1 : 0).toLatin1());
+    f.close();
+    QFile::remove(target);
+    f.rename(target);
 }
 
 void QtSerialPort::close()
 {
     m_statusTimer.stop();
     m_readBatch = 0;
+    m_standIn = false;
+    m_dtr = m_rts = false;
     if (m_port.isOpen())
         m_port.close();
     m_lastStatus = 0;
@@ -157,6 +205,11 @@ bool QtSerialPort::setDtr(bool level)
     const bool ok = m_port.setDataTerminalReady(level);
     if (!ok)
         m_port.clearError();
+    if (!ok && m_standIn) {
+        m_dtr = level;
+        writeStandInOutputs();
+        return true;
+    }
     return ok;
 }
 
@@ -167,6 +220,11 @@ bool QtSerialPort::setRts(bool level)
     const bool ok = m_port.setRequestToSend(level);
     if (!ok)
         m_port.clearError();
+    if (!ok && m_standIn) {
+        m_rts = level;
+        writeStandInOutputs();
+        return true;
+    }
     return ok;
 }
 
@@ -196,7 +254,11 @@ int QtSerialPort::readStatus(bool* supported) const
 
 int QtSerialPort::modemStatus() const
 {
-    if (!m_port.isOpen() || !m_statusSupported)
+    if (!m_port.isOpen())
+        return 0;
+    if (m_standIn)
+        return m_lastStatus;
+    if (!m_statusSupported)
         return 0;
     return readStatus(nullptr);
 }
@@ -206,7 +268,7 @@ void QtSerialPort::pollStatus()
     if (!m_port.isOpen())
         return;
     bool supported = true;
-    const int status = readStatus(&supported);
+    const int status = m_standIn ? readStandInInputs() : readStatus(&supported);
     if (!supported) {
         m_statusSupported = false;
         m_statusTimer.stop();

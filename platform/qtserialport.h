@@ -27,7 +27,17 @@ public:
     bool setDtr(bool level) override;
     bool setRts(bool level) override;
     int modemStatus() const override;
-    bool hasModemStatus() const override { return m_port.isOpen() && m_statusSupported; }
+    bool hasModemStatus() const override { return m_port.isOpen() && (m_statusSupported || m_standIn); }
+
+    // A device without control lines (a pseudo-terminal) may have stand-in lines for a
+    // demonstration or commissioning: when the file <device>.lines exists at the opening,
+    // its words (CTS DSR RLSD DCD RI) are the inputs, read as often as real ones, and
+    // every DTR/RTS change is written to <device>.lines-out ("DTR=1 RTS=0"). A player on
+    // the other end of the line (indicatorsim -LINES) keeps the first and reads the second.
+    static QString StandInInputFile(const QString& device) { return device + QStringLiteral(".lines"); }
+    static QString StandInOutputFile(const QString& device) { return device + QStringLiteral(".lines-out"); }
+    static int ParseLineWords(const QString& text);
+    bool standInLines() const { return m_standIn; }
 
     // Interval of the modem status watch while open (QSerialPort reports no changes).
     void setStatusPollInterval(int ms) { m_statusTimer.setInterval(ms); }
@@ -39,6 +49,10 @@ private:
     QSerialPort m_port;
     QTimer m_statusTimer;
     int m_lastStatus = 0;
+    bool m_standIn = false;
+    bool m_dtr = false, m_rts = false; // the levels written to the stand-in file
+    void writeStandInOutputs();
+    int readStandInInputs() const;
     mutable bool m_unsupported = false; // the last operation was refused by the device
     bool m_statusSupported = true;
     int m_readBatch = 0; // the minimum the terminal reports readable, 0: as opened

@@ -79,6 +79,18 @@ QString lower(const IniFile& ini, const QString& section, const char* key, const
     return ini.readString(section, QLatin1String(key), QLatin1String(def)).toLower();
 }
 
+// A folder name: lower-cased like the other keys, except a path of a file system whose
+// names are case-sensitive (it begins with '/'), where a lower-cased name is another folder.
+QString folder(const IniFile& ini, const QString& section, const char* key)
+{
+    const QString text = ini.readString(section, QLatin1String(key));
+#ifndef Q_OS_WIN
+    if (text.trimmed().startsWith(QLatin1Char('/')))
+        return text;
+#endif
+    return text.toLower();
+}
+
 } // namespace
 
 void ApplyIndicatorType(LinkConfig& c, const QString& typeWord)
@@ -164,8 +176,8 @@ LinkConfig ReadLinkConfig(const IniFile& ini, const QString& section)
     c.cameraOn = flag(ini, section, "img1", "0");
     c.cameraInvert = flag(ini, section, "img1.chg", "0");
     c.cameraLine = upper(ini, section, "img1.jel");
-    c.photoSourceDir = lower(ini, section, "img1.src");
-    c.photoTargetDir = lower(ini, section, "img1.tar");
+    c.photoSourceDir = folder(ini, section, "img1.src");
+    c.photoTargetDir = folder(ini, section, "img1.tar");
     c.photoMask = lower(ini, section, "img1.mask", "*.*");
     c.photoCount = ini.readInteger(section, QStringLiteral("img1.kepszam"), 1);
     c.photoWaitMs = ini.readInteger(section, QStringLiteral("img1.vartido"), 1000);

@@ -26,6 +26,9 @@ class MeasureCamera
 {
 public:
     virtual ~MeasureCamera() = default;
+    // A camera is configured: the measurement's photo list belongs to the ticket (a caller
+    // writes BIMG/TIMG only then).
+    virtual bool Enabled() const { return false; }
     // A photo collection is still running (a new measurement must wait for it).
     virtual bool Collecting() const { return false; }
     // At the start: empty the camera's folder, raise the trigger, start collecting.

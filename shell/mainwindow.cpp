@@ -185,6 +185,7 @@ void Tfmerlegmain::buildUi()
     setCentralWidget(central);
 
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText); // messages from outside (the TCP server) too
     statusBar()->addWidget(m_status, 1);
 
     m_dbMenu = new QMenu(this);

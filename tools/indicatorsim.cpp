@@ -3,6 +3,11 @@
 #include "common/codepage.h"
 #include "common/text.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -49,6 +54,19 @@ bool WeightScript::parse(const QString& text, QString* error)
         m_steps.clear();
         return false;
     };
+    int lines = 0; // the input lines from the last "line" step on
+    auto lineBit = [](const QString& name) {
+        const QString n = name.toUpper();
+        if (n == QLatin1String("CTS"))
+            return int(ModemCts);
+        if (n == QLatin1String("DSR"))
+            return int(ModemDsr);
+        if (n == QLatin1String("RLSD") || n == QLatin1String("DCD"))
+            return int(ModemRlsd);
+        if (n == QLatin1String("RI") || n == QLatin1String("RING"))
+            return int(ModemRing);
+        return 0;
+    };
     for (QString line : normalised.split(QLatin1Char('\n'))) {
         const qsizetype hash = line.indexOf(QLatin1Char('#'));
         if (hash >= 0)
@@ -58,6 +76,7 @@ bool WeightScript::parse(const QString& text, QString* error)
             continue;
         const QString kind = t.at(0).toLower();
         Step s;
+        s.lines = lines;
         if (kind == QLatin1String("hold")) {
             if (t.size() < 2 || t.size() > 4 || !parseWeight(t.at(1), &s.from))
                 return fail(line);
@@ -76,11 +95,21 @@ bool WeightScript::parse(const QString& text, QString* error)
             s.stable = false;
         } else if (kind == QLatin1String("lorry")) {
             int w = 0;
-            if (t.size() != 2 || !parseWeight(t.at(1), &w))
+            if (t.size() < 2 || t.size() > 3 || !parseWeight(t.at(1), &w))
                 return fail(line);
-            m_steps << Step{Step::Ramp, 0, w, false, 3000} << Step{Step::Hold, w, w, false, 1000}
-                    << Step{Step::Hold, w, w, true, 5000} << Step{Step::Ramp, w, 0, false, 2000}
-                    << Step{Step::Hold, 0, 0, true, 3000};
+            const int position = t.size() == 3 ? lineBit(t.at(2)) : 0;
+            if (t.size() == 3 && position == 0)
+                return fail(line);
+            const int on = lines | position;
+            m_steps << Step{Step::Ramp, 0, w, false, 3000, lines} << Step{Step::Hold, w, w, false, 1000, on}
+                    << Step{Step::Hold, w, w, true, 5000, on} << Step{Step::Ramp, w, 0, false, 2000, lines}
+                    << Step{Step::Hold, 0, 0, true, 3000, lines};
+            continue;
+        } else if (kind == QLatin1String("line")) {
+            const int bit = t.size() == 3 ? lineBit(t.at(1)) : 0;
+            if (bit == 0 || (t.at(2) != QLatin1String("0") && t.at(2) != QLatin1String("1")))
+                return fail(line);
+            lines = t.at(2) == QLatin1String("1") ? (lines | bit) : (lines & ~bit);
             continue;
         } else if (kind == QLatin1String("silence")) {
             s.kind = Step::Silence;
@@ -130,6 +159,7 @@ ScriptPoint WeightScript::at(qint64 ms) const
         ScriptPoint p;
         p.stable = s.stable;
         p.silent = s.kind == Step::Silence;
+        p.lines = s.lines;
         if (s.kind == Step::Ramp && s.ms > 0)
             p.weight = static_cast<int>(std::lround(s.from + (double(s.to) - s.from) * double(ms) / double(s.ms)));
         else
@@ -142,6 +172,7 @@ ScriptPoint WeightScript::at(qint64 ms) const
     p.weight = last.to;
     p.stable = last.kind == Step::Ramp ? true : last.stable;
     p.silent = last.kind == Step::Silence;
+    p.lines = last.lines;
     return p;
 }
 
@@ -194,12 +225,108 @@ IndicatorPlayer::IndicatorPlayer(SerialPort& port, const LinkConfig& config, con
     m_timer.setInterval(qMax(10, periodMs));
     connect(&m_timer, &QTimer::timeout, this, &IndicatorPlayer::sendFrame);
     connect(&m_port, &SerialPort::readyRead, this, &IndicatorPlayer::onReadyRead);
+    m_lineTimer.setInterval(50);
+    connect(&m_lineTimer, &QTimer::timeout, this, &IndicatorPlayer::playLines);
+}
+
+void IndicatorPlayer::setStandInLines(const QString& stationDevice, const QString& cameraFolder,
+                                      const QString& cameraLine)
+{
+    m_station = stationDevice;
+    m_cameraFolder = cameraFolder;
+    m_cameraLine = cameraLine.toUpper();
+    m_linesWritten = -1;
+}
+
+namespace {
+
+// Written beside and renamed over: a reader sees the old or the new text, never half.
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path + QStringLiteral(".new"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(bytes);
+    f.close();
+    QFile::remove(path);
+    f.rename(path);
+}
+
+QByteArray lineWords(int lines)
+{
+    QByteArrayList words;
+    if (lines & ModemCts)
+        words << "CTS";
+    if (lines & ModemDsr)
+        words << "DSR";
+    if (lines & ModemRlsd)
+        words << "RLSD";
+    if (lines & ModemRing)
+        words << "RI";
+    return words.join(' ') + '\n';
+}
+
+} // namespace
+
+void IndicatorPlayer::playLines()
+{
+    const ScriptPoint p = m_script.at(m_clock.isValid() ? m_clock.elapsed() : 0);
+    if (p.lines != m_linesWritten) {
+        replaceFile(m_station + QStringLiteral(".lines"), lineWords(p.lines));
+        m_linesWritten = p.lines;
+    }
+    if (m_cameraFolder.isEmpty())
+        return;
+    QFile out(m_station + QStringLiteral(".lines-out"));
+    if (!out.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromLatin1(out.read(256)).toUpper();
+    const bool trigger = text.contains(m_cameraLine + QStringLiteral("=1"));
+    if (trigger && !m_triggerWas)
+        dropPicture(p);
+    m_triggerWas = trigger;
+}
+
+void IndicatorPlayer::dropPicture(const ScriptPoint& p)
+{
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(QColor(92, 120, 140));
+    QPainter painter(&img);
+    painter.fillRect(QRect(0, 420, 800, 180), QColor(80, 80, 80));
+    painter.fillRect(QRect(120, 250, 520, 200), QColor(200, 140, 40)); // the load
+    painter.fillRect(QRect(560, 300, 140, 150), QColor(170, 40, 40));  // the cab
+    painter.setBrush(Qt::black);
+    for (int x : {180, 330, 600})
+        painter.drawEllipse(QPoint(x, 455), 35, 35);
+    painter.setPen(Qt::white);
+    QFont f = painter.font();
+    f.setPixelSize(42);
+    f.setBold(true);
+    painter.setFont(f);
+    const QDateTime now = QDateTime::currentDateTime();
+    painter.drawText(QRect(20, 20, 760, 60), Qt::AlignLeft, QString::number(p.weight) + QStringLiteral(" kg"));
+    painter.drawText(QRect(20, 80, 760, 60), Qt::AlignLeft, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    painter.end();
+    QDir().mkpath(m_cameraFolder);
+    const QString name = now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral(".jpg");
+    const QString path = QDir(m_cameraFolder).filePath(name);
+    // Saved beside the folder first and moved in whole: the station takes only whole
+    // pictures, whatever its mask.
+    const QString part = QDir(m_cameraFolder).absoluteFilePath(QStringLiteral("..")) + QStringLiteral("/.") + name + QStringLiteral(".part");
+    if (img.save(part, "JPEG") && QFile::rename(part, path))
+        ++m_pictures;
+    else
+        QFile::remove(part);
 }
 
 void IndicatorPlayer::start()
 {
     m_clock.start();
     m_rx.clear();
+    if (!m_station.isEmpty()) {
+        playLines();
+        m_lineTimer.start();
+    }
     if (m_streaming) {
         sendFrame();
         m_timer.start();
@@ -209,6 +336,7 @@ void IndicatorPlayer::start()
 void IndicatorPlayer::stop()
 {
     m_timer.stop();
+    m_lineTimer.stop();
 }
 
 void IndicatorPlayer::sendFrame()

@@ -11,6 +11,9 @@
 //   lorry W                 a lorry drives on (ramp 0 W 3s), settles (hold W unstable 1s,
 //                           hold W 5s) and leaves (ramp W 0 2s, hold 0 3s)
 //   silence [T]             no frames and no answers (trips the watchdog)
+//   line L 0|1              from here on the input line L (CTS, DSR, RLSD/DCD, RI) of the
+//                           station is low/high (a position sensor, with stand-in lines)
+//   lorry W L               the same lorry, with line L high while it stands on the scale
 //   loop                    starts the script again
 // Times are written as 5s, 1.5s or 500ms. After the last step its end state holds.
 
@@ -30,6 +33,7 @@ struct ScriptPoint
     int weight = 0;
     bool stable = true;
     bool silent = false;
+    int lines = 0; // the station's input lines (ModemStatusBit flags)
 };
 
 class WeightScript
@@ -51,6 +55,7 @@ private:
         int to = 0;
         bool stable = true;
         qint64 ms = -1; // -1: for ever
+        int lines = 0;
     };
     QList<Step> m_steps;
     bool m_loop = false;
@@ -72,6 +77,14 @@ public:
 
     void start();
     void stop();
+
+    // Plays the station's control lines too, through the stand-in line files of the
+    // station's pseudo-terminal (QtSerialPort): the script's input lines go to
+    // <stationDevice>.lines, and each time the station's cameraLine (DTR or RTS) goes
+    // high a picture of the scale (JPEG) is dropped into cameraFolder (empty: no camera).
+    void setStandInLines(const QString& stationDevice, const QString& cameraFolder = {},
+                         const QString& cameraLine = QStringLiteral("RTS"));
+    qint64 picturesDropped() const { return m_pictures; }
     qint64 framesSent() const { return m_frames; }
     bool pollsAnswered() const { return !m_streaming; }
 
@@ -81,6 +94,8 @@ signals:
 private:
     void sendFrame();
     void onReadyRead();
+    void playLines();
+    void dropPicture(const ScriptPoint& p);
 
     SerialPort& m_port;
     LinkConfig m_config;
@@ -90,6 +105,13 @@ private:
     QElapsedTimer m_clock;
     QString m_rx;
     qint64 m_frames = 0;
+    QString m_station;
+    QString m_cameraFolder;
+    QString m_cameraLine;
+    QTimer m_lineTimer;
+    int m_linesWritten = -1;
+    bool m_triggerWas = false;
+    qint64 m_pictures = 0;
 };
 
 } // namespace zorb

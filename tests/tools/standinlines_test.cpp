@@ -1,0 +1,92 @@
+// The indicator player drives a station's position sensor and camera through the stand-in
+// lines of a pseudo-terminal (which has no control lines of its own).
+
+#include "support/ptypair.h"
+
+#include "common/inifile.h"
+#include "platform/qtserialport.h"
+#include "scale/barrier.h"
+#include "scale/camera.h"
+#include "scale/linkconfig.h"
+#include "scale/tserial.h"
+#include "tools/indicatorsim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zorb;
+
+TEST(StandInLines, ScriptLinesReachTheBarrierAndTheTriggerDropsAPicture)
+{
+    serialpty::Pair pair;
+    ASSERT_TRUE(pair.ready());
+    QTemporaryDir work;
+    const QString camera = work.filePath(QStringLiteral("camera"));
+    const QString archive = work.filePath(QStringLiteral("kepek"));
+    QDir().mkpath(camera);
+    QDir().mkpath(archive);
+
+    // The player: a lorry in position (CTS) after a moment, and the station's camera.
+    LinkConfig playerConfig;
+    ApplyIndicatorType(playerConfig, QStringLiteral("RINSTRUM"));
+    QtSerialPort playerPort;
+    SerialPortSettings ps;
+    ps.portName = pair.b();
+    playerPort.setSettings(ps);
+    ASSERT_TRUE(playerPort.open());
+    WeightScript script;
+    ASSERT_TRUE(script.parse(QStringLiteral("hold 0 300ms; line CTS 1; hold 15200")));
+    IndicatorPlayer player(playerPort, playerConfig, script, 100);
+    player.setStandInLines(pair.a(), camera, QStringLiteral("RTS"));
+    player.start();
+    ASSERT_TRUE(QFile::exists(pair.a() + QStringLiteral(".lines")));
+
+    // The station.
+    Tserial link(LinkTimings{}, std::make_unique<QtSerialPort>());
+    link.setLogDirectory(work.path());
+    IniFile ini;
+    ini.setText(
+        QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\ncom=%1\nsorompoin=CTS\nsorompoout=DTR\n"
+                       "img1=1\nimg1.jel=RTS\nimg1.src=%2\nimg1.tar=%3\nimg1.vartido=3000\nimg1.ciklus=50\n")
+            .arg(pair.a(), camera, archive));
+    link.ReadConfig(ini, QStringLiteral("merleg"));
+    TBarrier barrier(link);
+    TCamera cam(link);
+    ASSERT_TRUE(link.OpenLink());
+    EXPECT_TRUE(link.hasModemStatus());
+    EXPECT_FALSE(barrier.inPosition());
+    QTRY_VERIFY_WITH_TIMEOUT(barrier.inPosition(), 3000);
+
+    barrier.SetMayLeave(true);
+    const auto outputs = [&] {
+        QFile out(pair.a() + QStringLiteral(".lines-out"));
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(outputs().contains("DTR=1"));
+
+    cam.Begin(QDateTime::currentDateTime());
+    const QString photos = cam.Finish(QDateTime::currentDateTime());
+    ASSERT_EQ(SplitPhotoList(photos).size(), 1) << qPrintable(photos);
+    EXPECT_EQ(player.picturesDropped(), 1);
+    QImageReader reader(PhotoPath(archive, SplitPhotoList(photos).first()));
+    EXPECT_EQ(reader.size(), QSize(800, 600));
+    link.CloseLink();
+    player.stop();
+}
+
+TEST(StandInLines, ScriptLineStepsAndLorryPosition)
+{
+    WeightScript s;
+    ASSERT_TRUE(s.parse(QStringLiteral("line DSR 1; hold 0 1s; lorry 1000 CTS; line DSR 0; hold 0")));
+    EXPECT_EQ(s.at(500).lines, int(ModemDsr));
+    EXPECT_EQ(s.at(1000 + 1500).lines, int(ModemDsr)); // driving on
+    EXPECT_EQ(s.at(1000 + 3500).lines, int(ModemDsr | ModemCts)); // on the scale
+    EXPECT_EQ(s.at(1000 + 9500).lines, int(ModemDsr)); // driving off
+    EXPECT_EQ(s.at(1000 + 14000 + 10).lines, 0);
+    for (const char* bad : {"line XYZ 1", "line CTS 2", "line CTS", "lorry 100 XYZ"})
+        EXPECT_FALSE(s.parse(QString::fromLatin1(bad))) << bad;
+}

@@ -1,0 +1,62 @@
+// The barrier controls on a window, driven by line changes of the fake port.
+
+#include "common/inifile.h"
+#include "platform/fakeserialport.h"
+#include "scale/barrier.h"
+#include "scale/tserial.h"
+#include "weighing/barrierview.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zorb;
+
+TEST(BarrierControls, FollowTheVehicleAndReleaseTheButtonWhenItLeaves)
+{
+    auto port = std::make_unique<FakeSerialPort>();
+    FakeSerialPort* fake = port.get();
+    Tserial link(LinkTimings{1000, 200, 500}, std::move(port));
+    QTemporaryDir logDir;
+    link.setLogDirectory(logDir.path());
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nsorompoin=CTS\nsorompoout=DTR\n"));
+    link.ReadConfig(ini, QStringLiteral("merleg"));
+    TBarrier barrier(link);
+    ASSERT_TRUE(link.OpenLink());
+
+    QWidget window;
+    auto* controls = new TBarrierControls(&window);
+    window.show();
+    controls->attach(barrier);
+    EXPECT_FALSE(controls->lpozicio->isVisible());
+    EXPECT_FALSE(controls->lpozicioNincs->isVisible());
+    EXPECT_FALSE(controls->btnTavozhat->isVisible());
+
+    fake->setModemStatus(ModemCts); // arrives
+    EXPECT_TRUE(controls->lpozicio->isVisible());
+    EXPECT_FALSE(controls->lpozicioNincs->isVisible());
+    ASSERT_TRUE(controls->btnTavozhat->isVisible());
+    EXPECT_EQ(controls->lpozicio->text(), QString::fromUtf8("mérési pozícióban"));
+
+    controls->btnTavozhat->click();
+    EXPECT_TRUE(controls->btnTavozhat->isChecked());
+    EXPECT_TRUE(fake->dtr());
+    controls->btnTavozhat->click(); // a second click keeps it down
+    EXPECT_TRUE(controls->btnTavozhat->isChecked());
+    EXPECT_TRUE(fake->dtr());
+
+    fake->setModemStatus(0); // leaves
+    EXPECT_FALSE(controls->lpozicio->isVisible());
+    EXPECT_TRUE(controls->lpozicioNincs->isVisible());
+    EXPECT_FALSE(controls->btnTavozhat->isVisible());
+    EXPECT_FALSE(controls->btnTavozhat->isChecked());
+    EXPECT_FALSE(fake->dtr());
+
+    controls->hideLabels(); // another window is active
+    EXPECT_FALSE(controls->lpozicioNincs->isVisible());
+    controls->refresh(); // back again
+    EXPECT_TRUE(controls->lpozicioNincs->isVisible());
+    link.CloseLink();
+}
