@@ -1,4 +1,8 @@
 #include "app/editorlink.h"
+#include <QLayout>
+#include "ui/translate.h"
+#include "weighing/barrierview.h"
+#include "scale/barrier.h"
 
 #include "core/datamodule.h"
 #include "records/masterdata.h"
@@ -85,6 +89,18 @@ TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& 
         *connection = ShowLinkOn(*display, link);
     };
     s.detachWeight = [connection](TWeightDisplay*) { QObject::disconnect(*connection); };
+    s.attachBarrier = [&window](QWidget* host) {
+        // The barrier of the main window follows the editor while it is open; the main window
+        // takes it back when it is active again.
+        TBarrier* barrier = window.findChild<TBarrier*>();
+        if (!barrier || !host->layout())
+            return;
+        auto* controls = new TBarrierControls(host);
+        TranslateWindow(controls, QStringLiteral("fmjegy"));
+        host->layout()->addWidget(controls);
+        controls->attach(*barrier);
+        controls->refresh();
+    };
     s.params = dm.params();
     return s;
 }

@@ -1143,6 +1143,8 @@ void Tfmjegy::SetMode(int mode)
     } else if (m_services.attachWeight) {
         m_services.attachWeight(lmerleg);
         m_weightAttached = true;
+        if (m_services.attachBarrier)
+            m_services.attachBarrier(pgmeres);
     }
     if (viewOnly) {
         mjprop->setEnabled(false);

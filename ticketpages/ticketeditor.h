@@ -75,6 +75,9 @@ struct TicketEditorServices
     std::function<bool()> indicatorNone;
     std::function<void(TWeightDisplay*)> attachWeight;
     std::function<void(TWeightDisplay*)> detachWeight;
+    // The barrier's position labels and may-leave button are put on the weighing page
+    // (host) while the live weight is shown; nothing without a barrier.
+    std::function<void(QWidget* host)> attachBarrier;
     // The EKAER number of the ticket (a later part); the button shows only with EKAER on.
     std::function<int(QWidget* owner)> chooseEkaer;
     // The cached parameters that keep the remark choices (section "file").

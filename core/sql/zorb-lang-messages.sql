@@ -475,3 +475,14 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TImageView.btnBezar', 'Închid
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnView', 'Fotók') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnView', 'Photos') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnView', 'Fotografii') MATCHING (KOD);
+
+-- The barrier controls in the ticket editor.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.lpozicio', 'mérési pozícióban') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.lpozicioNincs', 'nincs mérési pozícióban') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.btnTavozhat.hint', 'A gépjármű távozhat') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.lpozicio', 'in weighing position') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.lpozicioNincs', 'not in weighing position') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.btnTavozhat.hint', 'The vehicle may leave') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.lpozicio', 'în poziţia de cântărire') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.lpozicioNincs', 'nu este în poziţia de cântărire') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.btnTavozhat.hint', 'Vehiculul poate pleca') MATCHING (KOD);
