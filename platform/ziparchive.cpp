@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace zorb {
@@ -84,8 +85,8 @@ struct FileSource
     ZipWriter::Private* owner = nullptr;
     qint64 index = -1;
     QString path;
-    QFile file;
-    qint64 size = 0;
+    std::unique_ptr<QFile> file; // only while libzip reads the data
+    ZipSourceStat stat;
     zip_error_t error;
 };
 
@@ -94,59 +95,68 @@ zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
     auto* s = static_cast<FileSource*>(userdata);
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
-        s->file.setFileName(s->path);
-        if (!s->file.open(QIODevice::ReadOnly)) {
+        s->file = std::make_unique<QFile>(s->path);
+        if (!s->file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             zip_error_set(&s->error, ZIP_ER_OPEN, EACCES);
-            s->owner->sourceFailed(s->path, s->file.errorString());
+            s->owner->sourceFailed(s->path, s->file->errorString());
+            s->file.reset();
             return -1;
         }
         return 0;
     case ZIP_SOURCE_READ: {
-        const qint64 n = s->file.read(static_cast<char*>(data), static_cast<qint64>(len));
+        const qint64 n = s->file ? s->file->read(static_cast<char*>(data), static_cast<qint64>(len)) : -1;
         if (n < 0) {
             zip_error_set(&s->error, ZIP_ER_READ, EIO);
-            s->owner->sourceFailed(s->path, s->file.errorString());
+            s->owner->sourceFailed(s->path, s->file ? s->file->errorString() : QStringLiteral("not open"));
             return -1;
         }
         return n;
     }
     case ZIP_SOURCE_CLOSE:
-        s->file.close();
+        s->file.reset();
         s->owner->entryDone(s->index);
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
         if (!st)
             return -1;
-        const QFileInfo fi(s->path);
-        if (!fi.exists() || fi.isDir()) {
-            zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
-            s->owner->sourceFailed(s->path, fi.exists() ? QStringLiteral("Is a folder")
-                                                         : QStringLiteral("No such file or directory"));
-            return -1;
+        if (s->stat.size < 0) {
+            // Looked at once; libzip asks several times.
+            const QFileInfo fi(s->path);
+            if (!fi.exists() || fi.isDir()) {
+                zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
+                s->owner->sourceFailed(s->path, fi.exists() ? QStringLiteral("Is a folder")
+                                                             : QStringLiteral("No such file or directory"));
+                return -1;
+            }
+            s->stat.size = fi.size();
+            s->stat.modified = fi.lastModified().toSecsSinceEpoch();
         }
         zip_stat_init(st);
-        s->size = fi.size();
-        st->size = static_cast<zip_uint64_t>(s->size);
-        st->mtime = static_cast<time_t>(fi.lastModified().toSecsSinceEpoch());
+        st->size = static_cast<zip_uint64_t>(s->stat.size);
+        st->mtime = static_cast<time_t>(s->stat.modified);
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_SEEK: {
+        if (!s->file) {
+            zip_error_set(&s->error, ZIP_ER_SEEK, EIO);
+            return -1;
+        }
         const zip_int64_t pos = zip_source_seek_compute_offset(
-            static_cast<zip_uint64_t>(s->file.pos()), static_cast<zip_uint64_t>(s->size), data, len, &s->error);
+            static_cast<zip_uint64_t>(s->file->pos()), static_cast<zip_uint64_t>(s->stat.size), data, len, &s->error);
         if (pos < 0)
             return -1;
-        if (!s->file.seek(pos)) {
+        if (!s->file->seek(pos)) {
             zip_error_set(&s->error, ZIP_ER_SEEK, EIO);
             return -1;
         }
         return 0;
     }
     case ZIP_SOURCE_TELL:
-        return s->file.pos();
+        return s->file ? s->file->pos() : 0;
     case ZIP_SOURCE_SUPPORTS:
         return ZIP_SOURCE_SUPPORTS_SEEKABLE;
     case ZIP_SOURCE_FREE:
@@ -220,13 +230,14 @@ bool ZipWriter::addDirectory(const QString& name)
     return true;
 }
 
-bool ZipWriter::addFile(const QString& name, const QString& sourcePath, int level)
+bool ZipWriter::addFile(const QString& name, const QString& sourcePath, int level, const ZipSourceStat& known)
 {
     if (!d->za)
         return false;
     auto* s = new FileSource;
     s->owner = d.get();
     s->path = sourcePath;
+    s->stat = known;
     zip_error_init(&s->error);
     s->index = zip_get_num_entries(d->za, 0);
     zip_source_t* src = zip_source_function(d->za, FileSourceCallback, s);
@@ -326,6 +337,7 @@ struct ZipReader::Private
     zip_t* za = nullptr;
     QString error;
     bool outputFailed = false;
+    std::vector<char> buffer; // the read buffer of every entry, made at the first read
 };
 
 namespace {
@@ -436,7 +448,9 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
         d->error = ErrorText(zip_get_error(d->za)) + QStringLiteral(" (%1)").arg(info.name);
         return false;
     }
-    std::vector<char> buf(256 * 1024);
+    std::vector<char>& buf = d->buffer;
+    if (buf.empty())
+        buf.resize(256 * 1024);
     qint64 total = 0;
     bool ok = true;
     for (;;) {
