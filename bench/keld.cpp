@@ -4,13 +4,14 @@
 // its peak memory taken by /usr/bin/time where there is one; the restores run keld's task
 // in this process. Every step runs --runs times and the medians are printed.
 //
-//   bench_keld [--tree small|big] [--small N] [--big N] [--big-mb MB] [--databases N]
-//              [--db-mb MB] [--runs N] [--keld PATH] [--keep]
+//   bench_keld [--tree small|big] [--small N] [--small-kb KB] [--big N] [--big-mb MB]
+//              [--databases N] [--db-mb MB] [--runs N] [--keld PATH] [--keep]
 //
-// The tree: N small files (0.5-16 KB of record-like text, in folders of 100), a few big
+// The tree: N small files of record-like text in folders of 100 (0.5 to 16 KB; with
+// --small-kb 1 0.5 to 1.5 KB), a few big
 // files of MB each (record-like, half random, mostly zeros) and Firebird databases of
 // about MB each filled with ticket-like rows.
-//   --tree small : 20 000 small files, nothing else
+//   --tree small : 20 000 small files of 0.5-1.5 KB, nothing else
 //   --tree big   : 2 000 small files, 3 big files of 20 MB, 2 databases of 100 MB (~274 MB)
 
 #include "backup/keldtask.h"
@@ -188,7 +189,7 @@ qint64 TreeBytes(const QString& dir, int* files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int small = 2000, big = 3, bigMb = 16, databases = 0, dbMb = 100, runs = 5;
+    int small = 2000, smallKb = 16, big = 3, bigMb = 16, databases = 0, dbMb = 100, runs = 5;
     bool keep = false;
     QString keld = QDir(app.applicationDirPath()).filePath(QStringLiteral("../app/keld"));
     const QStringList args = app.arguments();
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
         const int v = next.toInt();
         if (a == QLatin1String("--small")) small = v, ++i;
+        else if (a == QLatin1String("--small-kb")) smallKb = std::max(1, v), ++i;
         else if (a == QLatin1String("--big")) big = v, ++i;
         else if (a == QLatin1String("--big-mb")) bigMb = v, ++i;
         else if (a == QLatin1String("--databases")) databases = v, ++i;
@@ -206,6 +208,7 @@ int main(int argc, char** argv)
         else if (a == QLatin1String("--keep")) keep = true;
         else if (a == QLatin1String("--tree") && next == QLatin1String("small")) {
             small = 20000, big = 0, databases = 0, ++i;
+            smallKb = 1; // (0.5 to 1.5 KB)
         } else if (a == QLatin1String("--tree") && next == QLatin1String("big")) {
             small = 2000, big = 3, bigMb = 20, databases = 2, dbMb = 100, ++i;
         }
@@ -224,7 +227,7 @@ int main(int argc, char** argv)
     QDir().mkpath(zipOut);
 
     std::mt19937 rng(20240501);
-    std::uniform_int_distribution<int> smallSize(512, 16 * 1024);
+    std::uniform_int_distribution<int> smallSize(512, 512 + smallKb * 1024 - (smallKb > 1 ? 512 : 0));
     for (int i = 0; i < small; ++i)
         Write(QStringLiteral("%1/d%2/f%3.dat").arg(data).arg(i / 100, 3, 10, QLatin1Char('0')).arg(i),
               Records(rng, smallSize(rng)));
