@@ -776,13 +776,6 @@ bool KeldTask::restore()
         tmp.close();
         if (tmp.error() != QFileDevice::NoError)
             return failAt(p.target, DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString());
-        // The new file keeps the access rights of the one it replaces.
-        const QFileInfo old(p.target);
-        QFile::setPermissions(tmp.fileName(),
-                              old.exists() ? old.permissions()
-                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser
-                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         progress.set(++step);
     }
     zip.close();
@@ -798,10 +791,20 @@ bool KeldTask::restore()
     // Every new file takes its place; the old one is kept under a temporary name (a
     // second link to it where the file system allows) until all are in place, and put
     // back if any fails. The journal tells the steps before they are taken.
+    // A new file gets the access rights of the one it replaces, a file of its own the usual
+    // ones (which the system gives it already unless the process's mask says otherwise).
+    const QFileDevice::Permissions usualRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const bool createdWithUsualRights =
+        !unpacked.isEmpty() && QFileInfo(unpacked.first().temp).permissions() == usualRights;
     for (Unpacked& u : unpacked) {
         const QFileInfo old(u.target);
         if (old.isDir() && !old.isSymLink())
             return failAt(u.target, TextFolderInTheWay());
+        if (old.exists())
+            QFile::setPermissions(u.temp, old.permissions());
+        else if (!createdWithUsualRights)
+            QFile::setPermissions(u.temp, usualRights);
         if (old.exists() || old.isSymLink()) {
             u.kept = run.tempPath(old.path());
             run.journalReplace(u.folder, u.target, u.kept);

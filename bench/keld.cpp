@@ -188,6 +188,11 @@ qint64 TreeBytes(const QString& dir, int* files)
 
 int main(int argc, char** argv)
 {
+#ifndef Q_OS_WIN
+    // as keld's main does (the restores run keld's task in this process)
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     QCoreApplication app(argc, argv);
     int small = 2000, smallKb = 16, big = 3, bigMb = 16, databases = 0, dbMb = 100, runs = 5;
     bool keep = false;
