@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <zip.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace zorb {
@@ -335,6 +338,7 @@ QString ZipWriter::failureReason() const
 struct ZipReader::Private
 {
     zip_t* za = nullptr;
+    QString path;
     QString error;
     bool outputFailed = false;
     std::vector<char> buffer; // the read buffer of every entry, made at the first read
@@ -374,6 +378,7 @@ bool ZipReader::open(const QString& path)
         return false;
     }
     d->za = OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, d->error);
+    d->path = d->za ? path : QString();
     return d->za != nullptr;
 }
 
@@ -492,11 +497,36 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
 bool ZipReader::verifyAll()
 {
     const qint64 n = entryCount();
-    for (qint64 i = 0; i < n; ++i) {
-        if (!readEntry(i, nullptr))
-            return false;
+    // Many entries: a second reader of its own checks every other one on another core.
+    constexpr qint64 kShared = 256;
+    std::atomic<bool> stop{false};
+    QString otherError;
+    std::thread other;
+    const bool shared = n >= kShared && QThread::idealThreadCount() > 1 && !d->path.isEmpty();
+    if (shared) {
+        other = std::thread([&] {
+            ZipReader second;
+            bool ok = second.open(d->path);
+            for (qint64 i = 1; ok && i < n && !stop; i += 2)
+                ok = second.readEntry(i, nullptr);
+            if (!ok) {
+                otherError = second.errorString();
+                stop = true;
+            }
+        });
     }
-    return isOpen();
+    bool ok = true;
+    for (qint64 i = 0; ok && i < n && !stop; i += shared ? 2 : 1)
+        ok = readEntry(i, nullptr);
+    if (!ok)
+        stop = true;
+    if (other.joinable())
+        other.join();
+    if (ok && !otherError.isEmpty()) {
+        d->error = otherError;
+        ok = false;
+    }
+    return ok && isOpen();
 }
 
 QString ZipReader::errorString() const

@@ -98,7 +98,8 @@ public:
     // checked against the stored size and CRC; false when it does not match. Reading
     // stops as soon as the data runs past the stored size.
     bool readEntry(qint64 index, QIODevice* out);
-    // readEntry(i, nullptr) for every entry; false at the first bad one.
+    // readEntry(i, nullptr) for every entry; false at the first bad one. Many entries are
+    // shared with a second reader on another thread.
     bool verifyAll();
 
     QString errorString() const;
