@@ -364,7 +364,8 @@ bool KeldTask::backup()
     files = LeaveOutBackupFolders(files, backupDirs, m_s.projectDirs, m_s.project);
 
     QList<PlannedEntry> plan = PlanEntries(files, stats);
-    stats.clear();
+    stats = {};
+    files = {};
     if (plan.isEmpty())
         return fail(m_s.projectDirs.join(QStringLiteral(", ")), TextNothingToBackUp().arg(m_s.masks));
 
@@ -433,10 +434,9 @@ bool KeldTask::backup()
         bool good = check.open(temp);
         QString why = check.errorString();
         if (good) {
-            const QList<ZipEntryInfo> entries = check.entries();
-            good = entries.size() == plan.size()
-                && std::equal(entries.begin(), entries.end(), plan.begin(),
-                              [](const ZipEntryInfo& a, const PlannedEntry& b) { return a.name == b.name; });
+            good = check.entryCount() == plan.size();
+            for (qsizetype i = 0; good && i < plan.size(); ++i)
+                good = check.entry(i).name == plan.at(i).name;
             if (!good)
                 why = QStringLiteral("the archive does not hold the listed files");
         }
