@@ -88,12 +88,9 @@ class Writer
 public:
     Writer(const QString& name, const fb::DbAccount& account) : m_name(name), m_account(account)
     {
-        QStringList args{QStringLiteral("-q")};
-        if (!account.user.isEmpty())
-            args << QStringLiteral("-user") << account.user << QStringLiteral("-password") << account.password;
-        args << name;
+        // (on a server isql takes the account from the environment, as the tests set it)
         m_p.setProcessChannelMode(QProcess::MergedChannels);
-        m_p.start(QStringLiteral("isql-fb"), args);
+        m_p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), name});
         m_p.write(kWriterScript);
         m_p.closeWriteChannel();
     }
