@@ -799,13 +799,14 @@ bool KeldTask::restore()
         !unpacked.isEmpty() && QFileInfo(unpacked.first().temp).permissions() == usualRights;
     for (Unpacked& u : unpacked) {
         const QFileInfo old(u.target);
-        if (old.isDir() && !old.isSymLink())
+        const bool link = old.isSymLink(); // (asked first: one look answers the rest for a plain file or none)
+        if (old.isDir() && !link)
             return failAt(u.target, TextFolderInTheWay());
         if (old.exists())
             QFile::setPermissions(u.temp, old.permissions());
         else if (!createdWithUsualRights)
             QFile::setPermissions(u.temp, usualRights);
-        if (old.exists() || old.isSymLink()) {
+        if (old.exists() || link) {
             u.kept = run.tempPath(old.path());
             run.journalReplace(u.folder, u.target, u.kept);
         } else {
