@@ -59,7 +59,7 @@ namespace {
 
 // Every file under dir, files of a folder before its subfolders, by name; keld's own
 // files go to keldFiles. Linked folders are not entered (they could lead in a circle).
-void WalkTree(const QString& dir, QStringList& out, QStringList* keldFiles)
+void WalkTree(const QString& dir, QStringList& out, QStringList* keldFiles, QHash<QString, ZipSourceStat>* stats)
 {
     const QDir d(dir);
     const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -69,25 +69,28 @@ void WalkTree(const QString& dir, QStringList& out, QStringList* keldFiles)
                 *keldFiles << QDir::toNativeSeparators(fi.absoluteFilePath());
         } else if (fi.isFile()) {
             out << QDir::toNativeSeparators(fi.absoluteFilePath());
+            if (stats)
+                stats->insert(out.last(), ZipSourceStat{fi.size(), fi.lastModified().toSecsSinceEpoch()});
         }
     }
     const QFileInfoList dirs =
         d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& fi : dirs) {
         if (!fi.isSymLink())
-            WalkTree(fi.absoluteFilePath(), out, keldFiles);
+            WalkTree(fi.absoluteFilePath(), out, keldFiles, stats);
     }
 }
 
 } // namespace
 
-QStringList CollectFiles(const QStringList& directories, const QStringList& masks, QStringList* keldFiles)
+QStringList CollectFiles(const QStringList& directories, const QStringList& masks, QStringList* keldFiles,
+                         QHash<QString, ZipSourceStat>* stats)
 {
     QStringList list;
     for (const QString& dir : directories) {
         QStringList tree;
         if (QFileInfo(dir).isDir())
-            WalkTree(dir, tree, keldFiles);
+            WalkTree(dir, tree, keldFiles, stats);
         for (const QString& mask : masks) {
             const bool exclude = mask.startsWith(QLatin1Char('-'));
             const QString pattern = exclude ? mask.mid(1) : mask;

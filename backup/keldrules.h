@@ -3,6 +3,8 @@
 // The rules of the backup tool that need no window and no archive: file masks and the
 // file list, archive names and rotation slots, entry paths and where they are restored.
 
+#include "platform/ziparchive.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -26,9 +28,10 @@ bool IsKeldFileName(const QString& fileName);
 // order) and each mask (in order) the directory tree is walked: a file whose full path
 // matches the mask is appended; a mask beginning with "-" instead removes the first list
 // entry equal to a matching path. A file matched by two masks is listed twice. keld's own
-// files are left out; keldFiles, when given, gets them (whatever the masks).
+// files are left out; keldFiles, when given, gets them (whatever the masks). stats, when
+// given, gets the size and time of every file listed, as the walk saw them.
 QStringList CollectFiles(const QStringList& directories, const QStringList& masks,
-                         QStringList* keldFiles = nullptr);
+                         QStringList* keldFiles = nullptr, QHash<QString, ZipSourceStat>* stats = nullptr);
 
 // files without those in keld's backup folders: every file below a backup folder that
 // lies inside a project directory, and the project's archives ("<project>-*.zip") in a

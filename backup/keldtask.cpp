@@ -3,6 +3,8 @@
 #include "common/dirs.h"
 #include "backup/keldrun.h"
 #include "common/text.h"
+#include "platform/fbfilecopy.h"
+#include "platform/fbnames.h"
 #include "platform/fileuse.h"
 #include "platform/ziparchive.h"
 
@@ -54,6 +56,10 @@ QString TextLocked() { return QStringLiteral("zárolva"); }
 QString TextFolderInTheWay() { return QStringLiteral("Egy mappa van a fájl helyén."); }
 QString TextFileInTheWay() { return QStringLiteral("Egy fájl van a mappa helyén."); }
 QString TextNothingToBackUp() { return QStringLiteral("Nincs mentendő fájl (%1)."); }
+QString TextDatabaseNotCopied()
+{
+    return QStringLiteral("Az adatbázist nem tudtam a mentéshez zárolni és lemásolni:\r\n%1");
+}
 
 // A restore is refused when it would expand suspiciously: an entry, or the whole archive,
 // that grows more than kMaxExpansion-fold and beyond kExpansionFloor. Deflate reaches about
@@ -66,11 +72,13 @@ struct PlannedEntry
 {
     QString name;
     QString source;
+    QString read;       // where the data is read from: source, or a copy of it
+    ZipSourceStat stat; // as the folder walk saw the file
 };
 
 // The entries of a file list: each file once, each file's folder entry before its first
 // file.
-QList<PlannedEntry> PlanEntries(const QStringList& files)
+QList<PlannedEntry> PlanEntries(const QStringList& files, const QHash<QString, ZipSourceStat>& stats)
 {
     QList<PlannedEntry> plan;
     QSet<QString> seenFiles, seenDirs;
@@ -84,13 +92,116 @@ QList<PlannedEntry> PlanEntries(const QStringList& files)
             const QString dir = name.left(slash + 1);
             if (!seenDirs.contains(dir)) {
                 seenDirs.insert(dir);
-                plan << PlannedEntry{dir, QString()};
+                plan << PlannedEntry{dir, QString(), QString(), ZipSourceStat()};
             }
         }
-        plan << PlannedEntry{name, f};
+        plan << PlannedEntry{name, f, f, stats.value(f)};
     }
     return plan;
 }
+
+// Passes positions on to the window only when the percentage it shows changes (and the
+// last one always): a repaint per entry would cost more than the entry itself.
+class ProgressSteps
+{
+public:
+    ProgressSteps(KeldUi& ui, qint64 maximum) : m_ui(ui), m_max(maximum) {}
+    void set(qint64 value)
+    {
+        const int percent = m_max > 0 ? static_cast<int>(value * 100 / m_max) : 100;
+        if (value == m_last || (percent == m_percent && value != m_max))
+            return;
+        m_percent = percent;
+        m_last = value;
+        m_ui.setProgress(static_cast<int>(value));
+    }
+
+private:
+    KeldUi& m_ui;
+    qint64 m_max;
+    int m_percent = -1;
+    qint64 m_last = -1;
+};
+
+// How a database file of the sources is reached for its backup lock: through the server
+// that zorbp.ini names it on ("host:path", with the server account as the weighbridge
+// program uses it), otherwise on the embedded engine.
+class DatabaseRoutes
+{
+public:
+    struct Route
+    {
+        QString connectName;
+        fb::DbAccount account;
+    };
+
+    // The zorbp.ini files in folders (the configuration's folder, the program's).
+    explicit DatabaseRoutes(const QStringList& folders)
+    {
+        QSet<QString> seen;
+        for (const QString& folder : folders) {
+            const QString path = QFileInfo(JoinPath(folder, QStringLiteral("zorbp.ini"))).absoluteFilePath();
+            if (seen.contains(path) || !QFileInfo(path).isFile())
+                continue;
+            seen.insert(path);
+            const IniFile ini(path);
+            const fb::DbAccount account = fb::ServerAccount(ini);
+            QStringList names = {ini.readString(QStringLiteral("prg"), QStringLiteral("zorbalias")),
+                                 ini.readString(QStringLiteral("prg"), QStringLiteral("merlegalias"))};
+            names += ini.sectionValues(QStringLiteral("db"));
+            for (const QString& n : std::as_const(names)) {
+                const QString name = n.trimmed();
+                if (name.isEmpty() || fb::IsLocalDatabaseName(name))
+                    continue;
+                const QString file = name.mid(name.indexOf(QLatin1Char(':')) + 1);
+                m_servers << Server{Comparable(file), name, account};
+            }
+        }
+    }
+
+    Route routeOf(const QString& file) const
+    {
+        const QString key = Comparable(file);
+        for (const Server& s : m_servers) {
+            if (s.file == key)
+                return Route{fb::ResolveServerName(s.name), s.account};
+        }
+        // The embedded engine takes the user name as it is given: the owner's rights are
+        // needed for the backup lock.
+        return Route{file, fb::DbAccount{QStringLiteral("SYSDBA"), QString()}};
+    }
+
+private:
+    struct Server
+    {
+        QString file;
+        QString name;
+        fb::DbAccount account;
+    };
+
+    static QString Comparable(const QString& path)
+    {
+        const QFileInfo fi(QDir::fromNativeSeparators(path));
+        QString p = fi.exists() ? fi.canonicalFilePath() : QDir::cleanPath(fi.absoluteFilePath());
+#ifdef Q_OS_WIN
+        p = p.toLower();
+#endif
+        return p;
+    }
+
+    QList<Server> m_servers;
+};
+
+// The database copies of one backup, removed when it ends.
+struct DatabaseCopies
+{
+    QStringList files;
+    ~DatabaseCopies()
+    {
+        for (const QString& f : std::as_const(files))
+            QFile::remove(f);
+    }
+};
 
 } // namespace
 
@@ -243,18 +354,46 @@ bool KeldTask::backup()
     run.mark(dir);
     const QStringList masks = SplitList(m_s.masks);
     QStringList keldFiles = KeldFilesIn(dir);
-    QStringList files = CollectFiles(m_s.projectDirs, masks, &keldFiles);
-    if (!RemoveStaleKeldFiles(keldFiles, run.tag()).isEmpty())
-        files = CollectFiles(m_s.projectDirs, masks); // a killed restore may have been put back
+    QHash<QString, ZipSourceStat> stats;
+    QStringList files = CollectFiles(m_s.projectDirs, masks, &keldFiles, &stats);
+    if (!RemoveStaleKeldFiles(keldFiles, run.tag()).isEmpty()) {
+        stats.clear();
+        files = CollectFiles(m_s.projectDirs, masks, nullptr, &stats); // a killed restore may have been put back
+    }
     const QStringList backupDirs = {dir, configuredDir, m_ini.readString(kSection, QStringLiteral("lastbackupdir"))};
     files = LeaveOutBackupFolders(files, backupDirs, m_s.projectDirs, m_s.project);
 
-    const QList<PlannedEntry> plan = PlanEntries(files);
+    QList<PlannedEntry> plan = PlanEntries(files, stats);
+    stats = {};
+    files = {};
     if (plan.isEmpty())
         return fail(m_s.projectDirs.join(QStringLiteral(", ")), TextNothingToBackUp().arg(m_s.masks));
 
     m_ui.setProgressRange(static_cast<int>(plan.size()));
     m_ui.setProgress(0);
+
+    // A database file may be written by other programs while it is read: the archive
+    // gets a copy taken under the database's backup lock instead, which opens as the
+    // database did at that moment. When no such copy can be taken, nothing is written.
+    DatabaseCopies copies;
+    {
+        const DatabaseRoutes routes({QFileInfo(m_s.configPath).absolutePath(), QFileInfo(m_defaultConfig).absolutePath()});
+        for (PlannedEntry& e : plan) {
+            if (e.source.isEmpty() || !e.source.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive)
+                || !fb::IsDatabaseFile(e.source))
+                continue;
+            const DatabaseRoutes::Route route = routes.routeOf(e.source);
+            const QString copy = run.tempPath(dir, QStringLiteral(".fdb"));
+            QString why;
+            if (!fb::CopyDatabaseInUse(e.source, route.connectName, route.account, copy, &why))
+                return fail(QDir::toNativeSeparators(e.source), TextDatabaseNotCopied().arg(why));
+            copies.files << copy;
+            e.read = copy;
+            const qint64 modified = e.stat.size >= 0 ? e.stat.modified
+                                                     : QFileInfo(e.source).lastModified().toSecsSinceEpoch();
+            e.stat = ZipSourceStat{QFileInfo(copy).size(), modified};
+        }
+    }
 
     const BackupMode mode = BackupModeOf(m_s.mode);
     const int highest = HighestSlot(m_s.mode, m_s.rotalt);
@@ -269,7 +408,7 @@ bool KeldTask::backup()
     if (!zip.create(temp))
         return fail(target, zip.errorString());
     for (const PlannedEntry& e : plan) {
-        const bool added = e.source.isEmpty() ? zip.addDirectory(e.name) : zip.addFile(e.name, e.source, 9);
+        const bool added = e.source.isEmpty() ? zip.addDirectory(e.name) : zip.addFile(e.name, e.read, 9, e.stat);
         if (!added)
             return fail(e.source.isEmpty() ? e.name : e.source, zip.errorString());
     }
@@ -277,11 +416,16 @@ bool KeldTask::backup()
                                              + QLocale().toString(now, QLocale::ShortFormat));
     if (!comment.isEmpty())
         zip.setComment(comment);
-    zip.setProgressHandler([this](qint64 written) { m_ui.setProgress(static_cast<int>(written)); });
+    ProgressSteps progress(m_ui, plan.size());
+    zip.setProgressHandler([&progress](qint64 written) { progress.set(written); });
     if (!zip.close()) {
         QFile::remove(temp);
-        return fail(zip.failedFile().isEmpty() ? target : QDir::toNativeSeparators(zip.failedFile()),
-                    zip.failureReason());
+        QString failed = zip.failedFile();
+        for (const PlannedEntry& e : std::as_const(plan)) {
+            if (!failed.isEmpty() && e.read == failed && e.read != e.source)
+                failed = e.source; // the copy of a database: its database is named
+        }
+        return fail(failed.isEmpty() ? target : QDir::toNativeSeparators(failed), zip.failureReason());
     }
 
     // Check: every entry reads back with its CRC, and the entries are the planned ones.
@@ -290,10 +434,9 @@ bool KeldTask::backup()
         bool good = check.open(temp);
         QString why = check.errorString();
         if (good) {
-            const QList<ZipEntryInfo> entries = check.entries();
-            good = entries.size() == plan.size()
-                && std::equal(entries.begin(), entries.end(), plan.begin(),
-                              [](const ZipEntryInfo& a, const PlannedEntry& b) { return a.name == b.name; });
+            good = check.entryCount() == plan.size();
+            for (qsizetype i = 0; good && i < plan.size(); ++i)
+                good = check.entry(i).name == plan.at(i).name;
             if (!good)
                 why = QStringLiteral("the archive does not hold the listed files");
         }
@@ -584,19 +727,27 @@ bool KeldTask::restore()
     const int steps = static_cast<int>(entries.size() + files);
     int step = 0;
     m_ui.setProgressRange(steps);
+    ProgressSteps progress(m_ui, steps);
+    QSet<QString> foldersThere; // made or found on the way, looked at once
 
     for (const Placed& p : std::as_const(placed)) {
         const ZipEntryInfo& e = entries.at(p.entry);
         QString why;
         if (e.isDir) {
-            if (!MakeFolders(p.target, createdDirs, &why))
-                return failAt(p.target, why);
-            m_ui.setProgress(++step);
+            if (!foldersThere.contains(p.target)) {
+                if (!MakeFolders(p.target, createdDirs, &why))
+                    return failAt(p.target, why);
+                foldersThere.insert(p.target);
+            }
+            progress.set(++step);
             continue;
         }
         const QString parent = QFileInfo(p.target).path();
-        if (!MakeFolders(parent, createdDirs, &why))
-            return failAt(parent, why);
+        if (!foldersThere.contains(parent)) {
+            if (!MakeFolders(parent, createdDirs, &why))
+                return failAt(parent, why);
+            foldersThere.insert(parent);
+        }
         QFile tmp(run.tempPath(parent));
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return failAt(p.target, tmp.errorString());
@@ -625,14 +776,7 @@ bool KeldTask::restore()
         tmp.close();
         if (tmp.error() != QFileDevice::NoError)
             return failAt(p.target, DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString());
-        // The new file keeps the access rights of the one it replaces.
-        const QFileInfo old(p.target);
-        QFile::setPermissions(tmp.fileName(),
-                              old.exists() ? old.permissions()
-                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser
-                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        m_ui.setProgress(++step);
+        progress.set(++step);
     }
     zip.close();
 
@@ -647,11 +791,22 @@ bool KeldTask::restore()
     // Every new file takes its place; the old one is kept under a temporary name (a
     // second link to it where the file system allows) until all are in place, and put
     // back if any fails. The journal tells the steps before they are taken.
+    // A new file gets the access rights of the one it replaces, a file of its own the usual
+    // ones (which the system gives it already unless the process's mask says otherwise).
+    const QFileDevice::Permissions usualRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const bool createdWithUsualRights =
+        !unpacked.isEmpty() && QFileInfo(unpacked.first().temp).permissions() == usualRights;
     for (Unpacked& u : unpacked) {
         const QFileInfo old(u.target);
-        if (old.isDir() && !old.isSymLink())
+        const bool link = old.isSymLink(); // (asked first: one look answers the rest for a plain file or none)
+        if (old.isDir() && !link)
             return failAt(u.target, TextFolderInTheWay());
-        if (old.exists() || old.isSymLink()) {
+        if (old.exists())
+            QFile::setPermissions(u.temp, old.permissions());
+        else if (!createdWithUsualRights)
+            QFile::setPermissions(u.temp, usualRights);
+        if (old.exists() || link) {
             u.kept = run.tempPath(old.path());
             run.journalReplace(u.folder, u.target, u.kept);
         } else {
@@ -667,7 +822,7 @@ bool KeldTask::restore()
         if (!ReplaceFile(u.temp, u.target, &why))
             return failAt(u.target, why);
         u.placed = true;
-        m_ui.setProgress(++step);
+        progress.set(++step);
     }
     // All in place: the journal goes first, then the kept old files.
     run.clearJournals();

@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <zip.h>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace zorb {
@@ -84,8 +88,8 @@ struct FileSource
     ZipWriter::Private* owner = nullptr;
     qint64 index = -1;
     QString path;
-    QFile file;
-    qint64 size = 0;
+    std::unique_ptr<QFile> file; // only while libzip reads the data
+    ZipSourceStat stat;
     zip_error_t error;
 };
 
@@ -94,59 +98,68 @@ zip_int64_t FileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
     auto* s = static_cast<FileSource*>(userdata);
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
-        s->file.setFileName(s->path);
-        if (!s->file.open(QIODevice::ReadOnly)) {
+        s->file = std::make_unique<QFile>(s->path);
+        if (!s->file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             zip_error_set(&s->error, ZIP_ER_OPEN, EACCES);
-            s->owner->sourceFailed(s->path, s->file.errorString());
+            s->owner->sourceFailed(s->path, s->file->errorString());
+            s->file.reset();
             return -1;
         }
         return 0;
     case ZIP_SOURCE_READ: {
-        const qint64 n = s->file.read(static_cast<char*>(data), static_cast<qint64>(len));
+        const qint64 n = s->file ? s->file->read(static_cast<char*>(data), static_cast<qint64>(len)) : -1;
         if (n < 0) {
             zip_error_set(&s->error, ZIP_ER_READ, EIO);
-            s->owner->sourceFailed(s->path, s->file.errorString());
+            s->owner->sourceFailed(s->path, s->file ? s->file->errorString() : QStringLiteral("not open"));
             return -1;
         }
         return n;
     }
     case ZIP_SOURCE_CLOSE:
-        s->file.close();
+        s->file.reset();
         s->owner->entryDone(s->index);
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
         if (!st)
             return -1;
-        const QFileInfo fi(s->path);
-        if (!fi.exists() || fi.isDir()) {
-            zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
-            s->owner->sourceFailed(s->path, fi.exists() ? QStringLiteral("Is a folder")
-                                                         : QStringLiteral("No such file or directory"));
-            return -1;
+        if (s->stat.size < 0) {
+            // Looked at once; libzip asks several times.
+            const QFileInfo fi(s->path);
+            if (!fi.exists() || fi.isDir()) {
+                zip_error_set(&s->error, ZIP_ER_NOENT, ENOENT);
+                s->owner->sourceFailed(s->path, fi.exists() ? QStringLiteral("Is a folder")
+                                                             : QStringLiteral("No such file or directory"));
+                return -1;
+            }
+            s->stat.size = fi.size();
+            s->stat.modified = fi.lastModified().toSecsSinceEpoch();
         }
         zip_stat_init(st);
-        s->size = fi.size();
-        st->size = static_cast<zip_uint64_t>(s->size);
-        st->mtime = static_cast<time_t>(fi.lastModified().toSecsSinceEpoch());
+        st->size = static_cast<zip_uint64_t>(s->stat.size);
+        st->mtime = static_cast<time_t>(s->stat.modified);
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_SEEK: {
+        if (!s->file) {
+            zip_error_set(&s->error, ZIP_ER_SEEK, EIO);
+            return -1;
+        }
         const zip_int64_t pos = zip_source_seek_compute_offset(
-            static_cast<zip_uint64_t>(s->file.pos()), static_cast<zip_uint64_t>(s->size), data, len, &s->error);
+            static_cast<zip_uint64_t>(s->file->pos()), static_cast<zip_uint64_t>(s->stat.size), data, len, &s->error);
         if (pos < 0)
             return -1;
-        if (!s->file.seek(pos)) {
+        if (!s->file->seek(pos)) {
             zip_error_set(&s->error, ZIP_ER_SEEK, EIO);
             return -1;
         }
         return 0;
     }
     case ZIP_SOURCE_TELL:
-        return s->file.pos();
+        return s->file ? s->file->pos() : 0;
     case ZIP_SOURCE_SUPPORTS:
         return ZIP_SOURCE_SUPPORTS_SEEKABLE;
     case ZIP_SOURCE_FREE:
@@ -220,13 +233,14 @@ bool ZipWriter::addDirectory(const QString& name)
     return true;
 }
 
-bool ZipWriter::addFile(const QString& name, const QString& sourcePath, int level)
+bool ZipWriter::addFile(const QString& name, const QString& sourcePath, int level, const ZipSourceStat& known)
 {
     if (!d->za)
         return false;
     auto* s = new FileSource;
     s->owner = d.get();
     s->path = sourcePath;
+    s->stat = known;
     zip_error_init(&s->error);
     s->index = zip_get_num_entries(d->za, 0);
     zip_source_t* src = zip_source_function(d->za, FileSourceCallback, s);
@@ -324,8 +338,10 @@ QString ZipWriter::failureReason() const
 struct ZipReader::Private
 {
     zip_t* za = nullptr;
+    QString path;
     QString error;
     bool outputFailed = false;
+    std::vector<char> buffer; // the read buffer of every entry, made at the first read
 };
 
 namespace {
@@ -362,6 +378,7 @@ bool ZipReader::open(const QString& path)
         return false;
     }
     d->za = OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, d->error);
+    d->path = d->za ? path : QString();
     return d->za != nullptr;
 }
 
@@ -436,7 +453,9 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
         d->error = ErrorText(zip_get_error(d->za)) + QStringLiteral(" (%1)").arg(info.name);
         return false;
     }
-    std::vector<char> buf(256 * 1024);
+    std::vector<char>& buf = d->buffer;
+    if (buf.empty())
+        buf.resize(256 * 1024);
     qint64 total = 0;
     bool ok = true;
     for (;;) {
@@ -478,11 +497,36 @@ bool ZipReader::readEntry(qint64 index, QIODevice* out)
 bool ZipReader::verifyAll()
 {
     const qint64 n = entryCount();
-    for (qint64 i = 0; i < n; ++i) {
-        if (!readEntry(i, nullptr))
-            return false;
+    // Many entries: a second reader of its own checks every other one on another core.
+    constexpr qint64 kShared = 256;
+    std::atomic<bool> stop{false};
+    QString otherError;
+    std::thread other;
+    const bool shared = n >= kShared && QThread::idealThreadCount() > 1 && !d->path.isEmpty();
+    if (shared) {
+        other = std::thread([&] {
+            ZipReader second;
+            bool ok = second.open(d->path);
+            for (qint64 i = 1; ok && i < n && !stop; i += 2)
+                ok = second.readEntry(i, nullptr);
+            if (!ok) {
+                otherError = second.errorString();
+                stop = true;
+            }
+        });
     }
-    return isOpen();
+    bool ok = true;
+    for (qint64 i = 0; ok && i < n && !stop; i += shared ? 2 : 1)
+        ok = readEntry(i, nullptr);
+    if (!ok)
+        stop = true;
+    if (other.joinable())
+        other.join();
+    if (ok && !otherError.isEmpty()) {
+        d->error = otherError;
+        ok = false;
+    }
+    return ok && isOpen();
 }
 
 QString ZipReader::errorString() const

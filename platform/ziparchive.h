@@ -23,6 +23,14 @@ struct ZipEntryInfo
     QDateTime modified;  // local time of the entry
 };
 
+// What is known of a file to be archived (from a folder walk, say), so that it need not
+// be looked at again: its size and modification time (seconds since 1970, UTC).
+struct ZipSourceStat
+{
+    qint64 size = -1; // -1: not known, the file is looked at when it is written
+    qint64 modified = 0;
+};
+
 // Writes a new archive. Entries are only queued until close(): libzip writes the whole
 // archive then (to a temporary file that replaces the target at the end), reading each
 // listed file at that moment. A file that cannot be read makes close() fail and leaves
@@ -39,8 +47,11 @@ public:
     bool create(const QString& path);
     // Queues a folder entry (name without or with the trailing "/").
     bool addDirectory(const QString& name);
-    // Queues a file entry read from sourcePath at close(); level 1..9 of deflate.
-    bool addFile(const QString& name, const QString& sourcePath, int level = 9);
+    // Queues a file entry read from sourcePath at close(); level 1..9 of deflate. known,
+    // when given, stands for the file's size and time (the data is read as it is then).
+    // Each file is open only while it is written, and what the entry needs of it is
+    // released right after.
+    bool addFile(const QString& name, const QString& sourcePath, int level = 9, const ZipSourceStat& known = {});
     void setComment(const QString& comment);
     qint64 entryCount() const;
 
@@ -82,11 +93,13 @@ public:
     QList<ZipEntryInfo> entries() const;
     QString comment() const;
 
-    // Reads the entry's data to out (may be null: read and check only). The data is
+    // Reads the entry's data to out (may be null: read and check only); one read buffer
+    // serves every entry. The data is
     // checked against the stored size and CRC; false when it does not match. Reading
     // stops as soon as the data runs past the stored size.
     bool readEntry(qint64 index, QIODevice* out);
-    // readEntry(i, nullptr) for every entry; false at the first bad one.
+    // readEntry(i, nullptr) for every entry; false at the first bad one. Many entries are
+    // shared with a second reader on another thread.
     bool verifyAll();
 
     QString errorString() const;

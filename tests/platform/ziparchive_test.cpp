@@ -205,3 +205,46 @@ TEST(ZipArchive, FullDiskIsTheOutputsFaultNotTheArchives)
     EXPECT_FALSE(r.outputFailed());
 }
 #endif
+
+TEST(ZipArchive, DamageIsFoundInEveryEntryOfALargeArchive)
+{
+    // Enough entries for the check to be shared between two readers: damage in an entry
+    // of either share is found and named.
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath(QStringLiteral("many.zip"));
+    {
+        ZipWriter w;
+        ASSERT_TRUE(w.create(zip));
+        for (int i = 0; i < 600; ++i) {
+            const QString src = tmp.filePath(QStringLiteral("src/f%1.txt").arg(i));
+            testutil::writeBytes(src, QByteArray("entry ") + QByteArray::number(i * 7919) + QByteArray(" record;").repeated(40));
+            ASSERT_TRUE(w.addFile(QStringLiteral("f%1.txt").arg(i), src));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    const QByteArray good = testutil::readBytes(zip);
+    {
+        ZipReader r;
+        ASSERT_TRUE(r.open(zip));
+        EXPECT_TRUE(r.verifyAll());
+    }
+    for (const int damaged : {0, 301, 598, 599}) {
+        const QByteArray name = "f" + QByteArray::number(damaged) + ".txt";
+        const qsizetype at = good.indexOf("PK\x03\x04");
+        ASSERT_GE(at, 0);
+        // the entry's local header: name length at 26, extra length at 28, name at 30
+        const qsizetype nameAt = good.indexOf(name, at);
+        ASSERT_GE(nameAt, 30);
+        const qsizetype header = nameAt - 30;
+        ASSERT_EQ(good.mid(header, 4), QByteArray("PK\x03\x04"));
+        const int extra = static_cast<uchar>(good[header + 28]) | static_cast<uchar>(good[header + 29]) << 8;
+        QByteArray bad = good;
+        const qsizetype data = nameAt + name.size() + extra + 2;
+        bad[data] = static_cast<char>(bad[data] ^ 0x10);
+        testutil::writeBytes(zip, bad);
+        ZipReader r;
+        ASSERT_TRUE(r.open(zip)) << damaged;
+        EXPECT_FALSE(r.verifyAll()) << damaged;
+        EXPECT_TRUE(r.errorString().contains(QString::fromLatin1(name))) << damaged << ": " << r.errorString().toStdString();
+    }
+}
