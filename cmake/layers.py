@@ -27,6 +27,7 @@ RANKS = {
     "ticketpages": 8,
     "backup": 8,
     "reportwin": 8,
+    "settlement": 8,
     "app": 9,
 }
 NO_WIDGETS = {"common", "platform", "core", "scale", "tickets", "tools"}
