@@ -15,6 +15,11 @@ bool GroupDeductionOffered(const TicketEnv& env, const TicketFilter& filter)
     return env.options.cropDrying.on && filter.movement == MovementFilter::Incoming;
 }
 
+bool GroupDeductionShown(const TicketFilter& filter)
+{
+    return filter.state == TicketState::Closed;
+}
+
 bool SettlementOffered(const TicketEnv& env, const TicketFilter& filter, const TszaritasRec& totals)
 {
     return GroupDeductionOffered(env, filter) && SettlementPossible(totals);

@@ -17,6 +17,8 @@ namespace zorb {
 // incoming tickets listed; the sheet also needs totals of one partner and one article with
 // raw crop and given-to-drying above 0.
 bool GroupDeductionOffered(const TicketEnv& env, const TicketFilter& filter);
+// The group deduction's button is shown only while closed tickets are listed.
+bool GroupDeductionShown(const TicketFilter& filter);
 bool SettlementOffered(const TicketEnv& env, const TicketFilter& filter, const TszaritasRec& totals);
 
 // The settlement sheet over the rows of the ticket list's dataset, shown modally. False

@@ -13,6 +13,7 @@
 #include "reports/reportoutput.h"
 #include "reports/reportproject.h"
 #include "settlement/groupdeductionwindow.h"
+#include "settlement/settlementopen.h"
 #include "settlement/settlementwindow.h"
 #include "settlement/statisticswindow.h"
 #include "tickets/statistics.h"
@@ -339,6 +340,39 @@ TEST_F(SettlementWindows, StatisticsPrintoutShowsTheGroupsAndTotalsOfAGroupBy)
 
     if (!ShotDir().isEmpty())
         EXPECT_TRUE(dlg.grab().save(QDir(out).filePath(QStringLiteral("statistics-window.png"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettlementOffer, OnlyWithDryingOnIncomingListedAndOneSettleableGroup)
+{
+    TicketEnv env;
+    TicketFilter f;
+    f.state = TicketState::Closed;
+    f.movement = MovementFilter::Incoming;
+    TszaritasRec ok;
+    ok.cikkid = ok.partnerid = 1;
+    ok.n = 1000;
+    ok.a = 900;
+    EXPECT_TRUE(SettlementOffered(env, f, ok));
+    EXPECT_TRUE(GroupDeductionOffered(env, f));
+    EXPECT_TRUE(GroupDeductionShown(f));
+    TszaritasRec twoPartners = ok;
+    twoPartners.partnerid = 0;
+    EXPECT_FALSE(SettlementOffered(env, f, twoPartners));
+    TszaritasRec noNet = ok;
+    noNet.n = 0;
+    EXPECT_FALSE(SettlementOffered(env, f, noNet));
+    f.movement = MovementFilter::All;
+    EXPECT_FALSE(SettlementOffered(env, f, ok));
+    EXPECT_FALSE(GroupDeductionOffered(env, f));
+    f.movement = MovementFilter::Incoming;
+    env.options.cropDrying.on = false;
+    EXPECT_FALSE(GroupDeductionOffered(env, f));
+    f.state = TicketState::Open;
+    EXPECT_FALSE(GroupDeductionShown(f));
 }
 
 } // namespace
