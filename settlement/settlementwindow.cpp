@@ -218,12 +218,12 @@ void TFrmElszlap::load()
     m_dryingFormat = Translate(QStringLiteral("felsz.lszc"), kDryingFormat);
     const QString& cur = m_options.currency;
     if (m_options.dryingPerKg) {
-        lszar->setText(lszar->text().replace(QStringLiteral("°/to"), QStringLiteral("kg")));
+        lszar->setText(lszar->text().replace(QRegularExpression(QStringLiteral("°/t\\w*")), QStringLiteral("kg")));
         m_dryingFormat.remove(QStringLiteral(" (%.1f °)"));
     }
     for (QLabel* l : {lroar, lszar, lbear, lkiar, lszallar})
         l->setText(l->text().replace(QStringLiteral("Ft"), cur));
-    losszafac->setText(VatCaption(m_options));
+    losszafac->setText(VatCaption(m_options, Translate(QStringLiteral("felsz.afa"), QStringLiteral("áfa:"))));
 
     // Without the storage loss row the releasable row moves up.
     for (QWidget* w : std::initializer_list<QWidget*>{ltarvesztsz, etarvesztsz, ltarvesztkg, m_storagePercentLabel})

@@ -190,11 +190,11 @@ SettlementOptions ReadSettlementOptions(const std::function<QString(const QStrin
     return o;
 }
 
-QString VatCaption(const SettlementOptions& options)
+QString VatCaption(const SettlementOptions& options, const QString& vatWord)
 {
     if (!options.vatCaption.trimmed().isEmpty())
         return options.vatCaption;
-    return GeneralNumberText(double(VatRateBasisPoints(options.vatFactor)) / 100.0) + QStringLiteral("% áfa:");
+    return GeneralNumberText(double(VatRateBasisPoints(options.vatFactor)) / 100.0) + QStringLiteral("% ") + vatWord;
 }
 
 void RecalculateSettlement(TszaritasRec& r, const SettlementOptions& o)

@@ -102,8 +102,8 @@ struct SettlementOptions
 // The options by key (option(key, default)).
 SettlementOptions ReadSettlementOptions(const std::function<QString(const QString&, const QString&)>& option);
 
-// The VAT caption: elsz.cafa, or the rate followed by "% áfa:" ("27% áfa:").
-QString VatCaption(const SettlementOptions& options);
+// The VAT caption: elsz.cafa, or the rate followed by "% " and vatWord ("27% áfa:").
+QString VatCaption(const SettlementOptions& options, const QString& vatWord = QStringLiteral("áfa:"));
 
 // The fee calculation from the totals and the entered figures (rec's entered fields).
 void RecalculateSettlement(TszaritasRec& rec, const SettlementOptions& options);
