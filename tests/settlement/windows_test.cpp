@@ -376,3 +376,32 @@ TEST(SettlementOffer, OnlyWithDryingOnIncomingListedAndOneSettleableGroup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettlementWindows, PicturesInEveryLanguage)
+{
+    const QString out = ShotDir();
+    if (out.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR is not set";
+    params.setOption(QStringLiteral("elsz.tarolasiveszteseg"), QStringLiteral("1"));
+    const TszaritasRec totals = WorkedTotals();
+    for (const QString code : {QStringLiteral("en"), QStringLiteral("ro")}) {
+        LanguageStore other;
+        SetLanguage(other, code, nullptr, &conn);
+        SetCurrentLanguageStore(&other);
+        {
+            TFrmElszlap w(env, totals, {});
+            w.show();
+            QTest::qWait(50);
+            EXPECT_TRUE(w.grab().save(QDir(out).filePath(QStringLiteral("settlement-window-") + code + QStringLiteral(".png"))));
+            TFCsopLevon g;
+            g.show();
+            QTest::qWait(50);
+            EXPECT_TRUE(g.grab().save(QDir(out).filePath(QStringLiteral("group-deduction-") + code + QStringLiteral(".png"))));
+        }
+        SetCurrentLanguageStore(&language);
+    }
+}
+
+} // namespace
