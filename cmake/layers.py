@@ -28,6 +28,7 @@ RANKS = {
     "backup": 8,
     "reportwin": 8,
     "options": 8,
+    "settlement": 8,
     "app": 9,
 }
 NO_WIDGETS = {"common", "platform", "core", "scale", "tickets", "tools"}

@@ -1,5 +1,7 @@
 #include "tools/demodata.h"
 
+#include "tickets/drying.h"
+
 #include "core/sqlkit.h"
 
 #include <QStringList>
@@ -43,8 +45,8 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
             QStringLiteral("Tóth és Fia Bt."),      QStringLiteral("Puszta Gabona Kft."),
             QStringLiteral("Varga Józsefné"),       QStringLiteral("Maros Malom Zrt.")};
         const QString partnerSql = QStringLiteral(
-            "INSERT INTO TPARTNER (PARTNERNEV, ADOSZAM, CIM_ORSZAG, CIM_IRSZAM, CIM_VAROS, AKTIV) "
-            "VALUES (?, ?, 'HU', ?, ?, 1) RETURNING PARTNERID");
+            "INSERT INTO TPARTNER (PARTNERNEV, ADOSZAM, CIM_ORSZAG, CIM_IRSZAM, CIM_VAROS, CIM_UTCA, AKTIV) "
+            "VALUES (?, ?, 'HU', ?, ?, ?, 1) RETURNING PARTNERID");
         for (int i = 0; i < spec.partners; ++i) {
             const QString name = i < names.size()
                 ? names[i]
@@ -52,7 +54,8 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
             Insert(db, partnerSql,
                    {name.left(50),
                     QStringLiteral("1%1-2-06").arg(1000000 + i * 7919, 7, 10, QLatin1Char('0')),
-                    QString::number(6700 + i % 90), towns[i % towns.size()]},
+                    QString::number(6700 + i % 90), towns[i % towns.size()],
+                    QStringLiteral("Fő utca %1.").arg(1 + i * 7 % 120)},
                    QStringLiteral("PARTNERID"));
             ++res.partners;
         }
@@ -66,7 +69,7 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
             Insert(db, partnerSql,
                    {name.left(50),
                     QStringLiteral("2%1-2-06").arg(2000000 + i * 104729, 7, 10, QLatin1Char('0')),
-                    QString::number(6720 + i), towns[i % towns.size()]},
+                    QString::number(6720 + i), towns[i % towns.size()], QStringLiteral("Ipari út %1.").arg(2 + i)},
                    QStringLiteral("PARTNERID"));
             ++res.carriers;
         }
@@ -228,6 +231,26 @@ END)");
                                 articles, kind0, kinds, vehicle0, vehicles, spec.to}},
                               {.commit = true})
                       .toLongLong();
+
+    // The closed wheat deliveries of the drying movement kinds are dried (method 1), so the
+    // settlement sheet and the group deduction have crop to work on.
+    QList<SqlCommand> dried;
+    const DryingFactors wheat = ArticleDryingFactors(db, int(article0));
+    ForEachRow(db,
+               {QStringLiteral("SELECT a.MERLEGID, a.NETTO, a.SZEMET, a.VIZ FROM TMERLEG a JOIN TMNEM m ON "
+                               "m.MNEMID = a.MNEM WHERE a.CIKK = ? AND m.SZARIT = 1 AND a.FLAG = 'C' AND "
+                               "a.NETTO IS NOT NULL"),
+                {article0}},
+               [&](const fb::Statement& row) {
+                   DryingResult r;
+                   ComputeDrying(row.value(1).toInt(), wheat, 1, row.value(2).toDouble(), row.value(3).toDouble(),
+                                 0, r);
+                   dried << SqlCommand{QStringLiteral("UPDATE TMERLEG SET SZARITALG = 1, ELOROSTA = ?, ROSTA = ?, "
+                                                      "VIZELVONAS = ?, TISZTA = ? WHERE MERLEGID = ?"),
+                                       {r.elorosta, r.rosta, r.vizelvonas, r.tiszta, row.value(0)}};
+               });
+    if (!dried.isEmpty())
+        ExecuteTogether(db, dried);
     return res;
 }
 

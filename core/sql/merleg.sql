@@ -303,3 +303,39 @@ UPDATE OR INSERT INTO VX (KOD, ERTEK) VALUES ('dbver', '@DBVER@') MATCHING (KOD)
 -- voided ones by closing time.
 CREATE INDEX IDX_TMERLEG_FLAG_PRINTIDO ON TMERLEG (FLAG, PRINTIDO);
 CREATE INDEX IDX_TMERLEG_FLAG_CRIDO ON TMERLEG (FLAG, CRIDO);
+
+-- The statistics report's stored definitions. "statisztika": one section per grouping
+-- criterion with the expression the grouped inner query uses (a), what the report shows (x)
+-- and the join that looks the shown name up (join). "merlegjoin": the tables the ticket list
+-- condition refers to by alias, joined into the inner query when the alias occurs in it.
+UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('statisztika',
+  '[partner]' || ASCII_CHAR(10) ||
+  'a=a.partner' || ASCII_CHAR(10) ||
+  'x=coalesce(p.partnernev, '''')' || ASCII_CHAR(10) ||
+  'join=left join tpartner p on p.partnerid=xa.partner' || ASCII_CHAR(10) ||
+  '[cikk]' || ASCII_CHAR(10) ||
+  'a=a.cikk' || ASCII_CHAR(10) ||
+  'x=coalesce(c.cikknev, '''')' || ASCII_CHAR(10) ||
+  'join=left join tcikk c on c.cikkid=xa.cikk' || ASCII_CHAR(10) ||
+  '[mnem]' || ASCII_CHAR(10) ||
+  'a=a.mnem' || ASCII_CHAR(10) ||
+  'x=coalesce(m.rovidnev, '''')' || ASCII_CHAR(10) ||
+  'join=left join tmnem m on m.mnemid=xa.mnem' || ASCII_CHAR(10) ||
+  '[fuvar]' || ASCII_CHAR(10) ||
+  'a=a.fuvar' || ASCII_CHAR(10) ||
+  'x=coalesce(f.partnernev, '''')' || ASCII_CHAR(10) ||
+  'join=left join tpartner f on f.partnerid=xa.fuvar' || ASCII_CHAR(10) ||
+  '[frsz]' || ASCII_CHAR(10) ||
+  'a=a.frsz' || ASCII_CHAR(10) ||
+  'x=xa.frsz' || ASCII_CHAR(10) ||
+  'join=' || ASCII_CHAR(10) ||
+  '[honap]' || ASCII_CHAR(10) ||
+  'a=lpad(extract(year from a.printido), 4, ''0'') || ''.'' || lpad(extract(month from a.printido), 2, ''0'') as honap' || ASCII_CHAR(10) ||
+  'x=xa.honap' || ASCII_CHAR(10) ||
+  'join=') MATCHING (KOD);
+UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('merlegjoin',
+  '[x]' || ASCII_CHAR(10) ||
+  'p.=left join tpartner p on p.partnerid=a.partner' || ASCII_CHAR(10) ||
+  'f.=left join tpartner f on f.partnerid=a.fuvar' || ASCII_CHAR(10) ||
+  'c.=left join tcikk c on c.cikkid=a.cikk' || ASCII_CHAR(10) ||
+  'm.=left join tmnem m on m.mnemid=a.mnem') MATCHING (KOD);
