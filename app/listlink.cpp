@@ -99,8 +99,7 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         // The current ticket's photos.
         auto* btnView = new QPushButton(Translate(QStringLiteral("fmain.btnView"), QStringLiteral("Fotók")));
         btnView->setObjectName(QStringLiteral("btnView"));
-        btnView->setMinimumHeight(52);
-        w.addRightButton(QStringLiteral("mview"), btnView);
+        (*page)->addListButton(btnView);
         QObject::connect(btnView, &QPushButton::clicked, btnView, Logged(btnView, [&w, env, page, links] {
             TDataset& ds = (*page)->dataset();
             if (!ds.isOpen() || ds.currentRow() < 0)

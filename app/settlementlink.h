@@ -8,7 +8,14 @@
 namespace zorb {
 
 class DataModule;
+class Tfmerlegmain;
+struct TicketEnv;
 
 SettlementServices MakeSettlementServices(DataModule& dm);
+
+// The list page's settlement buttons ("statisztika", "elszámolás", "levonás%") enabled after
+// every search by their rules, and the print menu's CSV entries (the list as listed, every
+// ticket). Registered after the ticket list (its page must exist at the filter step).
+void AttachSettlementButtons(Tfmerlegmain& window, DataModule& dm, const TicketEnv& env);
 
 } // namespace zorb

@@ -22,6 +22,7 @@
 #include "app/outsidelink.h"
 #include "tickets/ticketexport.h"
 #include "app/servicelink.h"
+#include "app/settlementlink.h"
 #include "app/barrierlink.h"
 #include "app/cameralink.h"
 #include "app/netlink.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
         listLinks.photoList = [&measurement] { return measurement.photoList(); };
         listLinks.photoTargetDir = [&link] { return link.config().photoTargetDir; };
         zorb::AttachTicketList(w, *masterData, ticketEnv, listLinks);
+        zorb::AttachSettlementButtons(w, *dm, ticketEnv);
         zorb::AttachOutsidePrograms(w, *dm, *startup);
         zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
         zorb::AttachOptionsPages(w, *dm);

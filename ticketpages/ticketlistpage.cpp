@@ -330,10 +330,13 @@ void TTicketListPage::build()
         }
         m_fieldControls << fc;
     }
-    if (row4) {
-        row4->addStretch(1);
-        fl->addLayout(row4);
-    }
+    // The same row ends with the buttons other windows hang on the list (photos,
+    // statistics, settlement).
+    if (!row4)
+        row4 = new QHBoxLayout;
+    row4->addStretch(1);
+    fl->addLayout(row4);
+    m_toolRow = row4;
     root->addWidget(pnfilter);
 
     // The season cumulation above the grid.
@@ -754,6 +757,14 @@ bool TTicketListPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove && watched == grmerlegview->viewport())
         activity();
     return QWidget::eventFilter(watched, event);
+}
+
+void TTicketListPage::addListButton(QPushButton* button)
+{
+    button->setParent(pnfilter);
+    button->setMinimumHeight(32);
+    button->setMinimumWidth(100);
+    m_toolRow->addWidget(button);
 }
 
 } // namespace zorb

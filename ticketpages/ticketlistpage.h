@@ -21,6 +21,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -82,6 +83,9 @@ public:
     void TitleClick(int column);
     // Re-texts the radio items and the labels after a language change.
     void Retranslate();
+    // A button of another window's action on the listed tickets, at the end of the filter
+    // panel's last row.
+    void addListButton(QPushButton* button);
     // The list type of rgtipus: 0 open, 1 closed, 2 voided tickets.
     int listType() const;
     // Selects a list type and searches (the list is re-run).
@@ -153,6 +157,7 @@ private:
     bool m_cumulation = false;
     QDate m_cumulationStart{2000, 1, 1};
     bool m_settingText = false;
+    QHBoxLayout* m_toolRow = nullptr;
     QString m_deliveryNote; // set in TfFilterMore
     // Filter controls of the searchable definable fields: the field, its caption label and
     // its value control (an edit or a drop-down list).

@@ -667,3 +667,29 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('tmerleg.honap', 'Luna') MATCHI
 UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('felsz.afa', 'áfa:') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('felsz.afa', 'VAT:') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('felsz.afa', 'TVA:') MATCHING (KOD);
+
+-- The settlement buttons of the ticket list and the CSV entries of the print menu.
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnstat', 'statisztika') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnelsz', 'elszámolás') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnvizszemet', 'levonás%') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnvizszemet.hint', 'csoportos víz és szemét%') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.mnulisttocsv', 'Lista CSV-be') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.mnualltocsv', 'Minden tétel CSV-be') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('csv.export', 'Exportálás...') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('csv.megszakit', 'Mégsem') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnstat', 'statistics') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnelsz', 'settlement') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnvizszemet', 'deduction%') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnvizszemet.hint', 'moisture and impurity % for the listed tickets') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.mnulisttocsv', 'List to CSV') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.mnualltocsv', 'Every ticket to CSV') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('csv.export', 'Exporting...') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('csv.megszakit', 'Cancel') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnstat', 'statistică') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnelsz', 'decont') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnvizszemet', 'scădere%') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnvizszemet.hint', 'umiditate şi impurităţi % pentru tichetele listate') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.mnulisttocsv', 'Lista în CSV') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.mnualltocsv', 'Toate tichetele în CSV') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('csv.export', 'Export...') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('csv.megszakit', 'Anulare') MATCHING (KOD);
