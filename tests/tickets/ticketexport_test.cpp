@@ -16,7 +16,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 
 using namespace zorb;
@@ -129,6 +131,43 @@ TEST_P(TicketExport, ANameFromDataStaysInTheFolder)
     const ExportResult r = ExportTicketFile(env, id, drop.path());
     ASSERT_TRUE(r.written) << r.error.toStdString();
     EXPECT_EQ(QFileInfo(r.path).absolutePath(), QFileInfo(drop.path()).absoluteFilePath());
+}
+
+// A program watching the drop folder only ever finds whole files, while the same file is
+// written again and again.
+TEST_P(TicketExport, AReaderOfTheFolderNeverSeesAPartialFile)
+{
+    if (GetParam() != fbtest::Target::Embedded)
+        GTEST_SKIP() << "the file, not the database, is under test";
+    const int id = ClosedTicket();
+    QFile templ(QDir(drop.path()).filePath(QStringLiteral("nagy.txt")));
+    ASSERT_TRUE(templ.open(QIODevice::WriteOnly));
+    templ.write(QByteArray("{mjegyid};{netto};").repeated(4000));
+    templ.close();
+    params.setOption(QStringLiteral("export.mjegy-minta"), templ.fileName());
+    const QByteArray whole = QByteArray("K1-25/0012;20000;").repeated(4000) + '\n';
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0}, partial{0};
+    const QString folder = drop.path();
+    std::thread reader([&] {
+        while (writing) {
+            for (const QString& name : QDir(folder).entryList({QStringLiteral("*.CSV")}, QDir::Files)) {
+                QFile f(QDir(folder).filePath(name));
+                if (!f.open(QIODevice::ReadOnly))
+                    continue; // between the rename and the read
+                ++reads;
+                if (f.readAll() != whole)
+                    ++partial;
+            }
+        }
+    });
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(ExportTicketFile(env, id, drop.path()).written);
+    writing = false;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(partial.load(), 0);
 }
 
 // Two stations numbering their files at the same moment never get the same counter value.
