@@ -131,6 +131,10 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         if (*page) {
             TranslateWindow(*page, QStringLiteral("fmain"));
             (*page)->Retranslate();
+            // The ticket numbers of open tickets and other computed texts are in the language.
+            TDataset& ds = (*page)->dataset();
+            if (ds.isOpen())
+                RunLogged(*page, [p = *page, key = ds.keyValue()] { p->Requery(key); });
         }
         if (*panel)
             (*panel)->applyListType();
