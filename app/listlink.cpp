@@ -84,6 +84,7 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         TicketActionServices actions;
         actions.edit = links.edit;
         actions.writeExport = links.writeExport;
+        actions.print = links.print;
         actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };
         actions.snapshotInProgress = links.snapshotInProgress ? links.snapshotInProgress : [] { return false; };
         actions.cameraOn = links.cameraOn ? links.cameraOn : [] { return false; };

@@ -15,11 +15,14 @@ class MasterData;
 class Tfmerlegmain;
 struct TicketEnv;
 
-// What the ticket workflow reaches outside the list: the editor, the ticket export file.
+// What the ticket workflow reaches outside the list: the editor, the ticket export file,
+// printing.
 struct TicketListLinks
 {
     std::function<TicketEditOutcome(QWidget* owner, int merlegid, int mode)> edit;
     TicketExportFn writeExport;
+    // Prints a ticket with the report of the key (prt.merlegjegy, prt.szallito).
+    std::function<void(int merlegid, const QString& reportKey)> print;
     // The camera of the measurement: configured, still collecting, the last weighing's photos.
     std::function<bool()> cameraOn;
     std::function<bool()> snapshotInProgress;

@@ -1,7 +1,9 @@
 #include "app/settlementlink.h"
 
+#include "app/printlink.h"
 #include "core/datamodule.h"
 #include "core/errorlog.h"
+#include "core/params.h"
 #include "reportwin/previewwindow.h"
 #include "settlement/settlementopen.h"
 #include "shell/mainwindow.h"
@@ -24,46 +26,27 @@
 
 namespace zorb {
 
-namespace {
-
-const QString kPreviewKey = QStringLiteral("sys.ravepreview");
-const QString kPreviewDefault = QStringLiteral("780|560|94");
-
-// "width|height|zoom" of the preview window.
-PreviewSettings ReadPreview(const QString& text)
-{
-    PreviewSettings s;
-    const QStringList parts = text.split(QLatin1Char('|'));
-    const int w = parts.value(0).trimmed().toInt(), h = parts.value(1).trimmed().toInt();
-    const double zoom = parts.value(2).trimmed().toDouble();
-    if (w > 0 && h > 0)
-        s.size = QSize(w, h);
-    if (zoom > 0)
-        s.zoom = zoom;
-    return s;
-}
-
-QString PreviewText(const PreviewSettings& s)
-{
-    return QStringLiteral("%1|%2|%3").arg(s.size.width()).arg(s.size.height()).arg(qRound(s.zoom));
-}
-
-} // namespace
-
 SettlementServices MakeSettlementServices(DataModule& dm)
 {
     SettlementServices s;
-    const QString reports = QDir(dm.dataDir()).filePath(QStringLiteral("reports"));
-    s.reportDir = QFileInfo(reports).isDir() ? reports : dm.dataDir();
+    s.reportDir = ReportFolder(dm);
+    if (dm.params())
+        s.companyName = dm.params()->readText(QStringLiteral("prt.cegnev"));
     // Fixed reports: one copy, the preview's size and zoom kept from one printout to the next.
     s.preview = [&dm](QWidget* owner, const QString& title, reports::Snapshot snapshot) {
-        const QString stored = dm.params() ? dm.params()->readText(kPreviewKey, kPreviewDefault) : kPreviewDefault;
-        PreviewSettings settings = ReadPreview(stored);
+        const QString stored = dm.params() ? dm.params()->readText(reports::kPreviewOption, reports::kPreviewDefault)
+                                           : reports::kPreviewDefault;
+        const reports::PreviewGeometry g = reports::ParsePreviewGeometry(stored);
+        PreviewSettings settings;
+        settings.size = QSize(g.width, g.height);
+        settings.zoom = g.zoom;
         settings.copies = 1;
         settings.modal = true;
-        const QString back = PreviewText(ShowPreview(title, std::move(snapshot), settings, owner));
+        const PreviewSettings shown = ShowPreview(title, std::move(snapshot), settings, owner);
+        const QString back =
+            reports::PreviewGeometryText({shown.size.width(), shown.size.height(), shown.zoom});
         if (back != stored && dm.params())
-            dm.writeParam(kPreviewKey, back, kPreviewDefault);
+            dm.writeParam(reports::kPreviewOption, back, reports::kPreviewDefault);
     };
     return s;
 }

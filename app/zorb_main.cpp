@@ -20,6 +20,7 @@
 #include "app/mainlink.h"
 #include "app/optionslink.h"
 #include "app/outsidelink.h"
+#include "app/printlink.h"
 #include "tickets/ticketexport.h"
 #include "app/servicelink.h"
 #include "app/settlementlink.h"
@@ -59,7 +60,10 @@ int main(int argc, char** argv)
 
     // 1. The application object; exceptions that reach its event loop go to the error log.
     zorb::ZorbApplication app(argc, argv);
-    zorb::InstallStartupMessageBoxes();
+    const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
+    // A printout for a script reports on standard error; a station shows message boxes.
+    if (!zorb::HeadlessPrintAsked(options))
+        zorb::InstallStartupMessageBoxes();
     // Asked to stop by the system (SIGTERM, logout): close the windows and end in order, as
     // the exit button does.
     const auto stopInOrder = [] {
@@ -71,7 +75,6 @@ int main(int argc, char** argv)
     // temp folder, which the data start-up may still move.
     QString windowsFile = zorb::JoinPath(zorb::EnvironmentTempDirectory(), QStringLiteral("zorb-windows.txt"));
     zorb::InstallDescribeSignalHandler([&windowsFile] { zorb::WriteWindowDescription(windowsFile); });
-    const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
     const QString programDir = zorb::ProgramDirectory();
 
     // 2. zorbp.ini in the configuration directory.
@@ -110,6 +113,14 @@ int main(int argc, char** argv)
         startup.reset();
         dm.reset();
         return result == zorb::StartResult::SetupDone ? 0 : 1;
+    }
+    // A printout for a script (-PRINT): rendered to a file without a window, then the end.
+    if (zorb::HeadlessPrintAsked(options)) {
+        zorb::SetPrintLogEnabled(startup->flags().printLog);
+        const int code = zorb::HeadlessPrint(*dm, startup->language(), options);
+        startup.reset();
+        dm.reset();
+        return code;
     }
 
     // 6. The main window: translated with the store of the start-up, help and logs next to
@@ -156,6 +167,7 @@ int main(int argc, char** argv)
                 w.setStatusText(r.path + QStringLiteral(": ") + r.error);
             }
         };
+        listLinks.print = zorb::MakeTicketPrintService(*dm, ticketEnv, [&w] { return &w; });
         listLinks.cameraOn = [&measurement] { return measurement.camera().Enabled(); };
         listLinks.snapshotInProgress = [&measurement] { return measurement.camera().Collecting(); };
         listLinks.photoList = [&measurement] { return measurement.photoList(); };

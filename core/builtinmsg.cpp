@@ -94,7 +94,8 @@ void UseOffscreenForHeadlessSetup(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (CommandLineOptions(args).has(QStringLiteral("SETUP"))
+    const CommandLineOptions options(args);
+    if ((options.has(QStringLiteral("SETUP")) || options.has(QStringLiteral("PRINT")))
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -250,18 +250,20 @@ InstallResult Install(const QString& target, const InstallSources& sources)
         done.append(QStringLiteral("copied %1").arg(item.name));
     }
 
-    // The help pages and manuals (hlp/), when the data folder has them.
-    const QDir help(JoinPath(sources.dataDir, QStringLiteral("hlp")));
-    if (help.exists()) {
-        QDirIterator it(help.path(), QDir::Files, QDirIterator::Subdirectories);
+    // The help pages and manuals (hlp/) and the report designs (reports/), when the data
+    // folder has them.
+    for (const QString& folder : {QStringLiteral("hlp"), QStringLiteral("reports")}) {
+        const QDir from(JoinPath(sources.dataDir, folder));
+        if (!from.exists())
+            continue;
+        QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString src = it.next();
-            const QString dst = JoinPath(JoinPath(staging, QStringLiteral("hlp")),
-                                         help.relativeFilePath(src));
+            const QString dst = JoinPath(JoinPath(staging, folder), from.relativeFilePath(src));
             if (!CopyStaged(src, dst, &r.error))
                 return fail(r);
         }
-        done.append(QStringLiteral("copied hlp"));
+        done.append(QStringLiteral("copied ") + folder);
     }
 
     const QString ini = JoinPath(dir, QStringLiteral("zorbp.ini"));

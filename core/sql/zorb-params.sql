@@ -267,3 +267,18 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('export.kulsoprogram.idozit', '
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('export.mjegy-csv', 'Directorul de export al tichetelor (gol = fără export)') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('export.mjegy-minta', 'Fişierul şablon al exportului (gol = încorporat)') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('export.mjegy-fnev', 'Regula numelui fişierului de export (de ex. srsz.txt)') MATCHING (KOD);
+
+-- The company header of every printout: the operating company's name, its address lines
+-- ("|" starts a new line) and the preparer's text.
+UPDATE OR INSERT INTO TPAR (KOD, ERTEK, DEF) VALUES ('prt.cegnev', '', '') MATCHING (KOD);
+UPDATE OR INSERT INTO TPAR (KOD, ERTEK, DEF) VALUES ('prt.cegadatok', '', '') MATCHING (KOD);
+UPDATE OR INSERT INTO TPAR (KOD, ERTEK, DEF) VALUES ('prt.keszitette', '', '') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('prt.cegnev', 'A nyomtatványok fejlécén álló cégnév') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('prt.cegadatok', 'A cég címe és adatai a fejlécen (| új sort kezd)') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('prt.keszitette', 'A nyomtatványok készítőjének szövege') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('prt.cegnev', 'Company name in the header of printouts') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('prt.cegadatok', 'Company address and details in the header (| starts a new line)') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('prt.keszitette', 'Text naming who prepared the printouts') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.cegnev', 'Numele firmei în antetul documentelor tipărite') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.cegadatok', 'Adresa şi datele firmei în antet (| începe un rând nou)') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.keszitette', 'Textul care arată cine a întocmit documentele') MATCHING (KOD);

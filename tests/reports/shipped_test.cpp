@@ -73,6 +73,15 @@ QMap<QString, QString> TicketValues(bool english)
         {"c_netto", "Nettó"},
         {"c_kiallito", "kiállító"},
         {"c_gkvez", "gépkocsivezető"},
+        {"c_szallito", "SZÁLLÍTÓLEVÉL"},
+        {"c_szallidc", "Sorszám:"},
+        {"szallidc", "SZL-2026/000123"},
+        {"c_szallido", "Kelt:"},
+        {"szallido", "2026.03.01"},
+        {"c_mjegy", "Mérlegjegy:"},
+        {"printido", "2026-03-01  09:41"},
+        {"c_mennyiseg", "Mennyiség"},
+        {"c_atvevo", "Átvevő"},
     };
     if (english) {
         v["c_merlegjegy"] = "WEIGHING TICKET";
@@ -89,6 +98,12 @@ QMap<QString, QString> TicketValues(bool english)
         v["c_tiszta"] = "clean:";
         v["taraido"] = "Manual entry";
         v["alairas3"] = "received by";
+        v["c_szallito"] = "DELIVERY NOTE";
+        v["c_szallidc"] = "No.:";
+        v["c_szallido"] = "Date:";
+        v["c_mjegy"] = "Weighing ticket:";
+        v["c_mennyiseg"] = "Quantity";
+        v["c_atvevo"] = "Received by";
     }
     return v;
 }
@@ -113,9 +128,8 @@ QRectF InkBox(const SnapshotItem& it, const QPaintDevice& device)
     return QRectF(x, it.rect.top(), w, it.rect.height());
 }
 
-} // namespace
-
-TEST(ShippedReports, TicketTextsFitTheirBoxesAndDoNotOverlap)
+// Every text of a shipped design fits its box, on the page, without overlapping another.
+void CheckTextsFit(const QString& name)
 {
     QImage device(10, 10, QImage::Format_RGB32);
     device.setDotsPerMeterX(qRound(600 / 0.0254));
@@ -123,11 +137,11 @@ TEST(ShippedReports, TicketTextsFitTheirBoxesAndDoNotOverlap)
     for (bool english : {false, true}) {
         ReportProject project;
         QString error;
-        ASSERT_TRUE(project.open(kShipped + QStringLiteral("rvmerlegjegy.zrp"), &error)) << error.toStdString();
+        ASSERT_TRUE(project.open(kShipped + name + QStringLiteral(".zrp"), &error)) << error.toStdString();
         const auto values = TicketValues(english);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             project.setParameter(it.key(), it.value());
-        const Snapshot snap = project.execute(QStringLiteral("rvmerlegjegy"));
+        const Snapshot snap = project.execute(name);
         ASSERT_EQ(snap.pages.size(), 1);
         const SnapshotPage& page = snap.pages.first();
         QList<std::pair<QString, QRectF>> boxes;
@@ -135,7 +149,7 @@ TEST(ShippedReports, TicketTextsFitTheirBoxesAndDoNotOverlap)
             if (it.kind != SnapshotItem::Text || it.text.isEmpty())
                 continue;
             const QRectF ink = InkBox(it, device);
-            EXPECT_LE(ink.width(), it.rect.width() + 0.2) << it.text.toStdString() << (english ? " (en)" : " (hu)");
+            EXPECT_LE(ink.width(), it.rect.width() + 0.2) << name.toStdString() << ": " << it.text.toStdString() << (english ? " (en)" : " (hu)");
             EXPECT_TRUE(QRectF(QPointF(0, 0), page.size).contains(ink)) << it.text.toStdString();
             for (const auto& [text, other] : boxes)
                 EXPECT_FALSE(ink.intersected(other).width() > 0.1 && ink.intersected(other).height() > 0.1)
@@ -144,7 +158,18 @@ TEST(ShippedReports, TicketTextsFitTheirBoxesAndDoNotOverlap)
         }
         const QString out = qEnvironmentVariable("ZORB_REPORT_OUT");
         if (!out.isEmpty())
-            WritePdf(snap, QDir(out).filePath(english ? QStringLiteral("rvmerlegjegy-en.pdf")
-                                                      : QStringLiteral("rvmerlegjegy-hu.pdf")));
+            WritePdf(snap, QDir(out).filePath(name + (english ? QStringLiteral("-en.pdf") : QStringLiteral("-hu.pdf"))));
     }
+}
+
+} // namespace
+
+TEST(ShippedReports, TicketTextsFitTheirBoxesAndDoNotOverlap)
+{
+    CheckTextsFit(QStringLiteral("rvmerlegjegy"));
+}
+
+TEST(ShippedReports, DeliveryNoteTextsFitTheirBoxesAndDoNotOverlap)
+{
+    CheckTextsFit(QStringLiteral("rvszallito"));
 }
