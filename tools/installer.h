@@ -1,7 +1,8 @@
 #pragma once
 
 // Installation of a new station: a folder becomes the program directory with the two
-// executables, zorbp.ini, the keyed data files, the upgrade scripts and two empty databases
+// executables, zorbp.ini, the keyed data files, the upgrade scripts, the help pages, the
+// report designs and two empty databases
 // (WIN1250) on the embedded engine. The first "zorb -SETUP" then builds the schema through
 // the upgrade scripts.
 

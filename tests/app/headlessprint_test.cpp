@@ -18,13 +18,13 @@ using namespace zorb;
 
 namespace {
 
-struct Run
+struct ProcessResult
 {
     int code = -1;
     QString err;
 };
 
-Run Execute(const QString& program, const QStringList& args)
+ProcessResult Execute(const QString& program, const QStringList& args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,7 +32,7 @@ Run Execute(const QString& program, const QStringList& args)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.start(program, args);
-    Run r;
+    ProcessResult r;
     if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();
@@ -67,9 +67,9 @@ protected:
     static void SetUpTestSuite()
     {
         station = new QTemporaryDir;
-        const Run install = Execute(Tool("zorb-install"), {station->path()});
+        const ProcessResult install = Execute(Tool("zorb-install"), {station->path()});
         ASSERT_EQ(install.code, 0) << qPrintable(install.err);
-        const Run setup = Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + station->path()});
+        const ProcessResult setup = Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + station->path()});
         ASSERT_EQ(setup.code, 0) << qPrintable(setup.err);
 
         SqlConnection program, weighing;
@@ -105,7 +105,7 @@ protected:
 
     static QString In(const char* name) { return QDir(station->path()).filePath(QString::fromLatin1(name)); }
 
-    static Run Print(const QString& report, const QString& id, const QString& pdf)
+    static ProcessResult Print(const QString& report, const QString& id, const QString& pdf)
     {
         return Execute(In("zorb"), {QStringLiteral("-P:") + station->path(), QStringLiteral("-PRINT=") + report,
                                     QStringLiteral("-TICKET=") + id, QStringLiteral("-PDF=") + pdf});
@@ -128,7 +128,7 @@ TEST_F(HeadlessPrint, TicketAndDeliveryNoteBecomePdfsWithoutAWindow)
     };
     for (const Case& c : {Case{"prt.merlegjegy", "jegy.pdf", "Mérlegjegy"}, Case{"prt.szallito", "szallito.pdf", "SZ-2026/7"}}) {
         const QString pdf = In(c.file);
-        const Run r = Print(QString::fromLatin1(c.report), QString::number(ticket), pdf);
+        const ProcessResult r = Print(QString::fromLatin1(c.report), QString::number(ticket), pdf);
         ASSERT_EQ(r.code, 0) << c.report << ": " << qPrintable(r.err);
         const QString text = PdfText(pdf);
         for (const char* expected : {"26/0154", "ABC-123", "32 000 kg", "12 000 kg", "20 000 kg", "Kalász Kft.", c.own})
@@ -151,7 +151,7 @@ TEST_F(HeadlessPrint, MissingTicketUnknownReportAndMissingFileEndWithAMessage)
                           Case{"prt.merlegjegy", QStringLiteral("abc"), "x.pdf", "-TICKET"},
                           Case{"prt.merlegjegy", QString::number(ticket), "", "-PDF"}}) {
         const QString pdf = *c.file ? In(c.file) : QString();
-        const Run r = Print(QString::fromLatin1(c.report), c.id, pdf);
+        const ProcessResult r = Print(QString::fromLatin1(c.report), c.id, pdf);
         EXPECT_NE(r.code, 0) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << qPrintable(r.err);
         if (!pdf.isEmpty())

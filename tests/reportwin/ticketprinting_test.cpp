@@ -7,6 +7,7 @@
 #include "reportwin/ticketprinting.h"
 #include "core/params.h"
 #include "tickets/ticketenv.h"
+#include "support/ticketfixture.h"
 #include "tickets/ticketdb_fixture.h"
 
 #include <QDir>
@@ -146,6 +147,6 @@ TEST_P(TicketPrinting, MissingTicketOrProjectIsReportedAndNothingIsOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TicketPrinting, ::testing::Values(fbtest::Target::Embedded),
-                         tickettest::TargetName);
+                         tickettest::TargetParamName);
 
 } // namespace
