@@ -120,6 +120,9 @@ int HeadlessPrint::ticket = 0;
 
 TEST_F(HeadlessPrint, TicketAndDeliveryNoteBecomePdfsWithoutAWindow)
 {
+    // The designs came with the installation.
+    EXPECT_TRUE(QFileInfo::exists(In("reports/rvmerlegjegy.zrp")));
+    EXPECT_TRUE(QFileInfo::exists(In("reports/rvszallito.zrp")));
     struct Case
     {
         const char* report;

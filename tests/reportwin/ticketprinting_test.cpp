@@ -4,6 +4,7 @@
 // PDFs are left in that folder to be looked at.
 
 #include "reports/reportoutput.h"
+#include "reportwin/previewwindow.h"
 #include "reportwin/ticketprinting.h"
 #include "core/params.h"
 #include "tickets/ticketenv.h"
@@ -11,8 +12,10 @@
 #include "tickets/ticketdb_fixture.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,29 @@ TEST_P(TicketPrinting, MissingTicketOrProjectIsReportedAndNothingIsOutput)
     EXPECT_FALSE(Merlegjegynyomtat(pe, env, id, kTicketReport, QString(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("nincsilyen.zrp"))) << error.toStdString();
     EXPECT_FALSE(output);
+}
+
+TEST_P(TicketPrinting, PreviewShowsTheTicketAndTheOperatorsCopiesAreKept)
+{
+    params.setOption(reports::kCopiesOption, QStringLiteral("2"));
+    int shownCopies = 0, pages = 0;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFormMyPreview*>(w); p && p->isVisible()) {
+                shownCopies = p->copies();
+                pages = p->pageCount();
+                const QString out = qEnvironmentVariable("ZORB_REPORT_OUT");
+                if (!out.isEmpty())
+                    p->grab().save(QDir(out).filePath(QStringLiteral("preview-merlegjegy.png")));
+                p->setCopies(4);
+                p->close();
+            }
+    });
+    pe.output = PreviewOutput(nullptr);
+    ASSERT_TRUE(Merlegjegynyomtat(pe, env, id, kTicketReport, QString()));
+    EXPECT_EQ(shownCopies, 2);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(params.readText(reports::kCopiesOption), QStringLiteral("4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TicketPrinting, ::testing::Values(fbtest::Target::Embedded),
