@@ -7,6 +7,8 @@
 #include "common/wallclock.h"
 #include "platform/qtserialport.h"
 
+#include <cstdlib>
+
 namespace zorb {
 
 namespace {
@@ -30,6 +32,7 @@ Tserial::Tserial(const LinkTimings& timings, std::unique_ptr<SerialPort> port, Q
         m_port = std::make_unique<QtSerialPort>();
     m_logDir = EnvironmentTempDirectory();
     m_lastChunk.start();
+    m_clockBase.start();
     m_repollTimer.setSingleShot(true);
     m_readBatch.setSingleShot(true);
     connect(&m_readBatch, &QTimer::timeout, this, &Tserial::onReadBatch);
@@ -272,6 +275,7 @@ void Tserial::readLine()
     const QByteArray bytes = m_port->readAll();
     if (bytes.isEmpty())
         return;
+    const qint64 received = frameClockNow();
     const QString chunk = FromCp1250(bytes);
     // The log's texts are built only while it runs: this runs for every chunk of the line.
     const bool logging = m_log.isOn();
@@ -304,6 +308,8 @@ void Tserial::readLine()
             endMeasurementOnStable();
         else if (!m_repollTimer.isActive())
             m_repollTimer.start(qMax(0, m_timings.repollDelayMs)); // then one tick at once
+    } else if (m_autoActive && m_autoCallback) {
+        AutoWeighingStep(received);
     }
     emit frameDecoded(wasMeasuring);
 }
@@ -365,6 +371,91 @@ bool Tserial::SerialLog(int mode)
     if (start)
         return m_log.start(m_logDir, m_port->portName(), PortSettingsText(m_port->settings()));
     return m_log.stop();
+}
+
+qint64 Tserial::frameClockNow() const
+{
+    return m_frameClock ? m_frameClock() : m_clockBase.elapsed();
+}
+
+void Tserial::autoLamp(bool measureLamp, bool on)
+{
+    if (measureLamp)
+        SetLine(on, m_config.autoMeasureInvert, m_config.autoMeasureLine, QStringLiteral("AMMERES"));
+    else
+        SetLine(on, m_config.autoGoInvert, m_config.autoGoLine, QStringLiteral("AMMEHET"));
+}
+
+void Tserial::StartAutoWeighing(bool on, AutoCallback callback)
+{
+    m_autoActive = on;
+    m_autoCallback = std::move(callback);
+    m_autoOnScale = false;
+    m_autoMeasured = false;
+    m_autoRefWeight = 0;
+    if (!on) {
+        autoLamp(false, false);
+        autoLamp(true, false);
+    }
+}
+
+void Tserial::AutoWeighingStep(qint64 t)
+{
+    if (!m_autoCallback)
+        return;
+    if (m_autoCallback(0) == QLatin1String("Q")) {
+        StartAutoWeighing(false, nullptr);
+        return;
+    }
+    const LinkConfig& c = m_config;
+    if (m_autoOnScale) {
+        if (m_autoRefWeight >= c.autoThreshold && t - m_autoStableSince > c.autoStableMs) {
+            // Steady long enough: this is the measurement, of the period's first weight.
+            m_autoOnScale = false;
+            m_autoMeasured = true;
+            m_autoMeasuredAt = t;
+            m_autoCallback(3);
+            if (!m_autoActive)
+                return; // the window stopped the mode meanwhile: the lamps are already off
+            autoLamp(true, false);
+            autoLamp(false, true);
+            return;
+        }
+        if (m_autoRefWeight >= c.autoThreshold) {
+            m_autoBelowSince.reset();
+            // A change larger than the tolerance starts the steady period anew.
+            if (std::abs(m_weight - m_autoRefWeight) > c.autoTolerance) {
+                m_autoRefWeight = m_weight;
+                m_autoStableSince = t;
+            }
+        } else if (!m_autoBelowSince) {
+            m_autoBelowSince = t;
+        } else if (t - *m_autoBelowSince > c.autoLampMs) {
+            // The vehicle left before it was measured.
+            m_autoOnScale = false;
+            m_autoRefWeight = 0;
+            m_autoCallback(2);
+            autoLamp(true, false);
+            autoLamp(false, false);
+        }
+    } else if (m_autoMeasured) {
+        if (t - m_autoMeasuredAt > c.autoLampMs) {
+            autoLamp(true, false);
+            if (m_weight < c.autoThreshold) {
+                m_autoMeasured = false;
+                m_autoRefWeight = 0;
+                m_autoCallback(4);
+                autoLamp(false, false);
+            }
+        }
+    } else if (m_weight >= c.autoThreshold) {
+        m_autoCallback(1);
+        m_autoOnScale = true;
+        m_autoStableSince = t;
+        m_autoBelowSince.reset();
+        m_autoRefWeight = m_weight;
+        autoLamp(true, true);
+    }
 }
 
 void Tserial::LogLine(const QString& text)

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zorb {
 
@@ -105,6 +106,26 @@ public:
     void BeginMeasuring(MeasureSession* session);
     void EndMeasuring();
 
+    // Automatic weighing. The callback gets the events (0 before every step: an answer "Q"
+    // stops the mode; 1 a vehicle arrived; 2 it left before it was measured; 3 measured,
+    // autoRefWeight() is the weight; 4 the measured vehicle left).
+    using AutoCallback = std::function<QString(int event)>;
+    // Switches the mode on or off with the callback; off also switches both lamps off.
+    void StartAutoWeighing(bool on, AutoCallback callback);
+    // One step of the mode at time t (ms on the link's frame clock) with the current weight;
+    // the receive handler runs it after each decoded frame while the mode is on and no
+    // measurement runs.
+    void AutoWeighingStep(qint64 t);
+    bool autoActive() const { return m_autoActive; }
+    bool autoOnScale() const { return m_autoOnScale; }
+    bool autoMeasured() const { return m_autoMeasured; }
+    int autoRefWeight() const { return m_autoRefWeight; }
+    // The frame clock of the automatic weighing in ms (monotonic by default); tests play
+    // frames at their own pace with it.
+    using FrameClock = std::function<qint64()>;
+    void setFrameClock(FrameClock clock) { m_frameClock = std::move(clock); }
+    qint64 frameClockNow() const;
+
     // Serial log: 1 starts, 0 stops, 2 toggles. Returns false when the file could not be
     // written.
     bool SerialLog(int mode);
@@ -169,6 +190,19 @@ private:
     QElapsedTimer m_lastRead;
     bool m_tickBusy = false;
     bool m_measuring = false;
+
+    // Automatic weighing.
+    void autoLamp(bool measureLamp, bool on);
+    bool m_autoActive = false;
+    AutoCallback m_autoCallback;
+    bool m_autoOnScale = false;
+    bool m_autoMeasured = false;
+    int m_autoRefWeight = 0;
+    qint64 m_autoStableSince = 0;
+    qint64 m_autoMeasuredAt = 0;
+    std::optional<qint64> m_autoBelowSince; // unset: the weight has not fallen below
+    FrameClock m_frameClock;
+    QElapsedTimer m_clockBase;
 };
 
 } // namespace zorb
