@@ -24,6 +24,7 @@
 #include "tickets/ticketexport.h"
 #include "app/servicelink.h"
 #include "app/settlementlink.h"
+#include "app/autolink.h"
 #include "app/barrierlink.h"
 #include "app/cameralink.h"
 #include "app/netlink.h"
@@ -177,6 +178,9 @@ int main(int argc, char** argv)
         zorb::AttachOutsidePrograms(w, *dm, *startup);
         zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
         zorb::AttachOptionsPages(w, *dm);
+        zorb::AttachAutoWeighing(w, link, *dm, ticketEnv, [&] {
+            return zorb::MakeTicketEditorServices(w, *masterData, measurement, link, *dm);
+        });
         if (w.Create()) {
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 w.setGeometry(screen->availableGeometry());

@@ -1108,6 +1108,36 @@ int Tfmjegy::Save()
     return m_state.ticket.merlegid;
 }
 
+int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)
+{
+    Tmerlegjegy& t = m_state.ticket;
+    emjbtto->setText(QString::number(weight));
+    t.bttoido = at;
+    t.merlegid = 0;
+    t.ekaerid = 0;
+    showTimes();
+    const bool requested = m_saveRequested;
+    auto clear = [&] {
+        t.merlegid = 0;
+        t.ekaerid = 0;
+        t.bttoido = QDateTime();
+        t.btto = 0;
+        emjbtto->clear();
+        m_saveRequested = requested;
+        showTimes();
+    };
+    int id = 0;
+    try {
+        m_saveRequested = true;
+        id = Save();
+    } catch (...) {
+        clear();
+        throw;
+    }
+    clear();
+    return id;
+}
+
 void Tfmjegy::done(int result)
 {
     if (!m_noSaveOnClose)

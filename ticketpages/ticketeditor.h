@@ -111,6 +111,11 @@ public:
     // Closing does not run the save step (the automatic weighing calls Save itself).
     void setNoSaveOnClose(bool on) { m_noSaveOnClose = on; }
     void setSaveRequested(bool on) { m_saveRequested = on; }
+    // The automatic weighing's measurement: the template with the gross weight and its time
+    // saved as a new open ticket, whether or not the operator asked for saving. Afterwards
+    // the gross weight, its time, the key and the EKAER link are empty again, so the next
+    // vehicle gets a new ticket too (also when the save throws). Returns the new MERLEGID.
+    int SaveMeasuredTemplate(int weight, const QDateTime& at);
 
     bool saved() const { return m_saved; }
     const TicketEditState& state() const { return m_state; }
