@@ -1,0 +1,283 @@
+// The automatic weighing window on a database built from the real schema, with its template
+// held by the real ticket editor and the readings coming as indicator frames through the
+// fake port (which carries the lamp lines). With ZORB_SHOT_DIR set it leaves a picture of
+// the running window:
+//   ZORB_SHOT_DIR=shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24"
+//   build/tests/test_weighing --gtest_filter='AutoWindow.*'
+
+#include "app/autolink.h"
+#include "common/codepage.h"
+#include "common/inifile.h"
+#include "common/text.h"
+#include "core/errorlog.h"
+#include "core/params.h"
+#include "core/sqlkit.h"
+#include "platform/fakeserialport.h"
+#include "scale/tserial.h"
+#include "support/fbtestdb.h"
+#include "support/sqlsource.h"
+#include "support/testutil.h"
+#include "ui/translate.h"
+#include "widgets/weightdisplay.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zorb;
+
+namespace {
+
+class AutoWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = std::make_unique<fbtest::TempDatabase>(fbtest::Target::Embedded);
+        tmp->create(conn.db());
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        env.db = &conn;
+        env.params = &params;
+        SetProgramLogDirectory(logDir.path());
+
+        auto port = std::make_unique<FakeSerialPort>();
+        fake = port.get();
+        link = std::make_unique<Tserial>(LinkTimings{1000, 200, 500}, std::move(port));
+        link->setLogDirectory(logDir.path());
+        link->setFrameClock([this] { return clock; });
+        IniFile ini;
+        ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=0\ntime=0\ncom=COM2\n"));
+        link->ReadConfig(ini, QStringLiteral("merleg"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        link.reset();
+        conn.close();
+    }
+
+    int Exec(const QString& sql, const QVariantList& values = {}) { return int(testutil::ExecSql(conn, sql, values)); }
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        return SingleValue(conn, {sql, values}, {.ownStatement = true});
+    }
+    // A stored template with an article and a movement kind.
+    void StoreTemplate()
+    {
+        const int cikk = Exec(QStringLiteral("INSERT INTO TCIKK (CIKKNEV, VIZ, VIZFAKTOR, MEGYS, AKTIV) "
+                                             "VALUES ('Búza', 14, 0.1, 't', 1) RETURNING CIKKID"));
+        const int mnem = Exec(QStringLiteral("INSERT INTO TMNEM (ROVIDNEV, HOSSZUNEV, TIPUS, SZARIT, AKTIV) "
+                                             "VALUES ('BE', 'Beszállítás', 'B', 0, 1) RETURNING MNEMID"));
+        SetTableValue(conn, QStringLiteral("TFILE"), kAutoTemplateKey,
+                      QStringLiteral("cikk=%1\tmnem=%2\tfrsz=ABC-123").arg(cikk).arg(mnem), true);
+    }
+    TFAuto& Open(bool remote = false)
+    {
+        AutoWindowServices services = MakeAutoWindowServices(env, {});
+        services.remoteButton = [remote] { return remote; };
+        services.ask = [this](QWidget*, const QString& caption, const QString& text, const QString&, int, int) {
+            questions << caption + QLatin1Char('|') + text;
+            return answer;
+        };
+        services.showTicket = [this](int merlegid) { shown << merlegid; };
+        services.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(7, 30, 15)); };
+        form = std::make_unique<TFAuto>(*link, services);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        link->SerialLog(1);
+        return *form;
+    }
+    void play(const QList<int>& weights)
+    {
+        for (int w : weights) {
+            clock += 500;
+            fake->receive("AX/B=" + QByteArray::number(w) + "S\r\n");
+        }
+    }
+    QStringList lamps()
+    {
+        link->logger().flush();
+        QStringList out;
+        for (const QString& l : SplitLines(FromCp1250(testutil::readBytes(link->logFilePath()))))
+            for (const char* name : {"AMMERES(", "AMMEHET(", "TAVOZHAT("})
+                if (l.startsWith(QLatin1String(name)))
+                    out << l.left(l.indexOf(QLatin1Char('('))) + QLatin1Char('=') + l.right(1);
+        return out;
+    }
+    int Tickets() { return Value(QStringLiteral("SELECT COUNT(*) FROM TMERLEG")).toInt(); }
+
+    std::unique_ptr<fbtest::TempDatabase> tmp;
+    SqlConnection conn;
+    ParamStore params;
+    TicketEnv env;
+    QTemporaryDir logDir;
+    FakeSerialPort* fake = nullptr;
+    std::unique_ptr<Tserial> link;
+    std::unique_ptr<TFAuto> form;
+    qint64 clock = 100000;
+    QStringList questions;
+    int answer = 1;
+    QList<int> shown;
+};
+
+} // namespace
+
+TEST_F(AutoWindow, SteadyLoadSavesOneOpenTicketFromTheTemplateWithoutTheEditorsSaveButton)
+{
+    StoreTemplate();
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    ASSERT_TRUE(w.running());
+    EXPECT_TRUE(link->autoActive());
+    EXPECT_FALSE(w.btnSablon->isVisible());
+    EXPECT_FALSE(w.btnVissza->isVisible());
+    EXPECT_TRUE(questions.isEmpty()); // a complete template needs no question
+
+    play({0, 2500, 3100});
+    EXPECT_EQ(w.lMerlegelStatus->text(), QStringLiteral("Jármű a mérlegen, mérés..."));
+    play({3100, 3100, 3100, 3100, 3100});
+    ASSERT_EQ(Tickets(), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT BTTO FROM TMERLEG")).toInt(), 3100);
+    EXPECT_EQ(Value(QStringLiteral("SELECT BTTOIDO FROM TMERLEG")).toDateTime(),
+              QDateTime(QDate(2026, 5, 4), QTime(7, 30, 15)));
+    EXPECT_EQ(Value(QStringLiteral("SELECT FRSZ FROM TMERLEG")).toString(), QStringLiteral("ABC-123"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COALESCE(FLAG, '') FROM TMERLEG")).toString(), QString());
+    EXPECT_EQ(shown, QList<int>({Value(QStringLiteral("SELECT MERLEGID FROM TMERLEG")).toInt()}));
+    EXPECT_EQ(w.MLog->toPlainText(), QStringLiteral("2026-05-04 07:30:15: 3100 kg."));
+    EXPECT_EQ(w.lMerlegelStatus->text(), QStringLiteral("Mérés kész: 3100 kg. A jármű elhagyhatja a mérleget."));
+    EXPECT_EQ(lamps(), QStringList({"AMMERES=1", "AMMERES=0", "AMMEHET=1"}));
+
+    // The vehicle stays a while and leaves; the next one gets a ticket of its own.
+    play({3100, 3100, 3100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(w.lMerlegelStatus->text().isEmpty());
+    play({4200, 4200, 4200, 4200, 4200, 4200});
+    EXPECT_EQ(Tickets(), 2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT MAX(BTTO) FROM TMERLEG")).toInt(), 4200);
+}
+
+TEST_F(AutoWindow, WobblingReadingSavesNothing)
+{
+    StoreTemplate();
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    QList<int> weights;
+    for (int i = 0; i < 30; ++i)
+        weights << 3100 + (i % 2) * 20;
+    play(weights);
+    EXPECT_EQ(Tickets(), 0);
+    EXPECT_TRUE(w.MLog->toPlainText().isEmpty());
+}
+
+TEST_F(AutoWindow, FailedInsertKeepsTheMeasurementInTheLogAndTheErrorLog)
+{
+    StoreTemplate();
+    Exec(QStringLiteral("CREATE EXCEPTION E_FULL 'the disk is full'"));
+    Exec(QStringLiteral("CREATE TRIGGER TMERLEG_FULL FOR TMERLEG BEFORE INSERT AS BEGIN EXCEPTION E_FULL; END"));
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    play({3100, 3100, 3100, 3100, 3100, 3100});
+    EXPECT_EQ(Tickets(), 0);
+    const QString log = w.MLog->toPlainText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("2026-05-04 07:30:15: 3100 kg."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("the disk is full"))) << log.toStdString();
+    const QString errors = QString::fromUtf8(testutil::readBytes(ErrorLogPath()));
+    EXPECT_TRUE(errors.contains(QStringLiteral("3100 kg.")) && errors.contains(QStringLiteral("the disk is full")))
+        << errors.toStdString();
+    // The machine goes on: the drive-off lamp is on, and after the trigger is gone the
+    // next vehicle is saved.
+    EXPECT_TRUE(fake->dtr());
+    Exec(QStringLiteral("DROP TRIGGER TMERLEG_FULL"));
+    play({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    play({3300, 3300, 3300, 3300, 3300, 3300});
+    EXPECT_EQ(Tickets(), 1);
+}
+
+TEST_F(AutoWindow, ClosingInAnyWayStopsTheModeAndSwitchesTheLampsOff)
+{
+    StoreTemplate();
+    for (const char* how : {"Escape", "close box"}) {
+        SCOPED_TRACE(how);
+        TFAuto& w = Open();
+        w.btnstartstop->click();
+        play({3100});
+        ASSERT_TRUE(fake->rts());
+        if (QLatin1String(how) == QLatin1String("Escape"))
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            w.close();
+        EXPECT_FALSE(w.running());
+        EXPECT_FALSE(link->autoActive());
+        EXPECT_FALSE(fake->rts());
+        EXPECT_FALSE(fake->dtr());
+        form.reset();
+        play({3100, 3100, 3100, 3100, 3100, 3100}); // no callback into the closed window
+        EXPECT_EQ(Tickets(), 0);
+    }
+}
+
+TEST_F(AutoWindow, RemoteModeKeepsTheRunningFlagAndClosingClearsIt)
+{
+    StoreTemplate();
+    TFAuto& w = Open(true);
+    ASSERT_TRUE(w.btnRemoteControll->isVisibleTo(&w));
+    w.btnRemoteControll->click();
+    EXPECT_TRUE(w.remoteRunning());
+    EXPECT_FALSE(w.btnstartstop->isEnabled());
+    EXPECT_EQ(GetTableValue(conn, QStringLiteral("TFILE"), kRemoteRunningKey, true), QStringLiteral("1"));
+    play({3100, 3100, 3100, 3100, 3100, 3100}); // remote mode does not weigh by itself
+    EXPECT_EQ(Tickets(), 0);
+    w.AddLogLine(QStringLiteral("Jegy 12 kész"));
+    EXPECT_EQ(w.MLog->toPlainText(), QStringLiteral("Jegy 12 kész"));
+    w.close();
+    EXPECT_FALSE(w.running());
+    EXPECT_EQ(GetTableValue(conn, QStringLiteral("TFILE"), kRemoteRunningKey, true), QStringLiteral("0"));
+}
+
+TEST_F(AutoWindow, TemplateWithoutArticleAsksBeforeStarting)
+{
+    TFAuto& w = Open();
+    answer = 2;
+    w.btnstartstop->click();
+    EXPECT_FALSE(w.running());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(QStringLiteral("Mégis indítja?")));
+    answer = 1;
+    const QString startCaption = w.btnstartstop->text();
+    w.btnstartstop->click();
+    EXPECT_TRUE(w.running());
+    EXPECT_NE(w.btnstartstop->text(), startCaption);
+    w.btnstartstop->click();
+    EXPECT_FALSE(w.running());
+    EXPECT_EQ(w.btnstartstop->text(),
+              Translate(QStringLiteral("fauto.btnstartstop"), QStringLiteral("Automata mérlegelés indítása")));
+    EXPECT_TRUE(w.btnVissza->isVisible());
+}
+
+TEST_F(AutoWindow, OnlyOneModeButtonSpansTheButtonRow)
+{
+    TFAuto& w = Open(false);
+    EXPECT_TRUE(w.btnstartstop->isVisible());
+    EXPECT_FALSE(w.btnRemoteControll->isVisibleTo(&w));
+    EXPECT_EQ(w.btnstartstop->geometry().left(), w.btnSablon->geometry().left());
+    EXPECT_EQ(w.btnstartstop->geometry().right(), w.btnVissza->geometry().right());
+}
+
+TEST_F(AutoWindow, Screenshot)
+{
+    const QByteArray dir = qgetenv("ZORB_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR not set";
+    StoreTemplate();
+    TFAuto& w = Open(true);
+    w.btnstartstop->click();
+    play({0, 2500, 3100, 3100, 3100, 3100, 3100, 3100});
+    w.AddLogLine(QStringLiteral("Távoli üzenet: 2. jegy lezárva"));
+    QApplication::processEvents();
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto.png")));
+}
