@@ -711,3 +711,18 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.c_szallido', 'Data:') MATC
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.c_mjegy', 'Tichet de cântărire:') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.c_mennyiseg', 'Cantitate') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('prt.c_atvevo', 'Primit de') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fauto.caption', 'Automata mérlegelés') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fauto.btnsablon', 'Sablon') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fauto.btnvissza', 'Vissza') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fauto.mentesihiba', 'A mérlegjegy nem menthető!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnauto', 'auto mód') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fauto.caption', 'Automatic weighing') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fauto.btnsablon', 'Template') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fauto.btnvissza', 'Back') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fauto.mentesihiba', 'The ticket could not be saved!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnauto', 'auto mode') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fauto.caption', 'Cântărire automată') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fauto.btnsablon', 'Şablon') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fauto.btnvissza', 'Înapoi') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fauto.mentesihiba', 'Tichetul nu a putut fi salvat!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnauto', 'mod automat') MATCHING (KOD);
