@@ -120,12 +120,18 @@ void AttachAutoWeighing(Tfmerlegmain& window, Tserial& link, DataModule& dm, con
         });
     }
 
+    // At the end of the list's filter panel, beside the other actions on the listed tickets.
     auto* btnAuto = new QPushButton(QStringLiteral("auto mód"));
     btnAuto->setObjectName(QStringLiteral("btnAuto"));
     btnAuto->hide();
-    window.addRightButton(QStringLiteral("mview"), btnAuto);
+    window.addHook(MainHook::FilterControls, [btnAuto](Tfmerlegmain& w) {
+        if (auto* page = w.page(QStringLiteral("mview"))->findChild<TTicketListPage*>())
+            page->addListButton(btnAuto);
+        else
+            btnAuto->setParent(&w); // no list: the button stays hidden with the window
+    });
     window.addHook(MainHook::ScaleLink, [&link, btnAuto, remoteButton](Tfmerlegmain&) {
-        btnAuto->setVisible(link.config().autoThreshold > 0 || remoteButton());
+        btnAuto->setVisible(btnAuto->parentWidget() && (link.config().autoThreshold > 0 || remoteButton()));
     });
     QObject::connect(btnAuto, &QPushButton::clicked, btnAuto,
                      Logged(btnAuto, [&window, &link, env, editorServices, open, remoteButton] {

@@ -403,7 +403,9 @@ void Tserial::AutoWeighingStep(qint64 t)
 {
     if (!m_autoCallback)
         return;
-    if (m_autoCallback(0) == QLatin1String("Q")) {
+    // A copy: the window may stop the mode (and drop its callback) from inside an event.
+    const AutoCallback callback = m_autoCallback;
+    if (callback(0) == QLatin1String("Q")) {
         StartAutoWeighing(false, nullptr);
         return;
     }
@@ -414,7 +416,7 @@ void Tserial::AutoWeighingStep(qint64 t)
             m_autoOnScale = false;
             m_autoMeasured = true;
             m_autoMeasuredAt = t;
-            m_autoCallback(3);
+            callback(3);
             if (!m_autoActive)
                 return; // the window stopped the mode meanwhile: the lamps are already off
             autoLamp(true, false);
@@ -434,7 +436,7 @@ void Tserial::AutoWeighingStep(qint64 t)
             // The vehicle left before it was measured.
             m_autoOnScale = false;
             m_autoRefWeight = 0;
-            m_autoCallback(2);
+            callback(2);
             autoLamp(true, false);
             autoLamp(false, false);
         }
@@ -444,12 +446,12 @@ void Tserial::AutoWeighingStep(qint64 t)
             if (m_weight < c.autoThreshold) {
                 m_autoMeasured = false;
                 m_autoRefWeight = 0;
-                m_autoCallback(4);
+                callback(4);
                 autoLamp(false, false);
             }
         }
     } else if (m_weight >= c.autoThreshold) {
-        m_autoCallback(1);
+        callback(1);
         m_autoOnScale = true;
         m_autoStableSince = t;
         m_autoBelowSince.reset();
