@@ -4,6 +4,7 @@
 #include "core/params.h"
 #include "core/sqlkit.h"
 #include "tickets/masterrecords.h"
+#include "tickets/tickethistory.h"
 
 namespace zorb {
 
@@ -137,7 +138,7 @@ bool MoistureBelowBase(double moisture, double baseMoisture)
     return moisture > 0 && moisture < baseMoisture;
 }
 
-int TicketSave(const TicketEnv& env, Tmerlegjegy& t)
+int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
 {
     FieldList f;
     f.add(QStringLiteral("PRE"), t.pre);
@@ -180,9 +181,13 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t)
     f.add(QStringLiteral("DEF"), t.def);
 
     if (t.merlegid > 0) {
-        Execute(*env.db, BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
-                                        QStringLiteral("WHERE MERLEGID = ?"), {t.merlegid}),
-                {.commit = true});
+        // The history row lists every column the save changed, old -> new.
+        WithHistory(env, [&](TicketHistoryTransaction& h) {
+            const std::optional<SqlRow> before = h.ticketRow(t.merlegid);
+            if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
+                                         QStringLiteral("WHERE MERLEGID = ?"), {t.merlegid})) > 0)
+                h.record(HistoryEvent::Edit, t.merlegid, {}, before);
+        });
         return t.merlegid;
     }
     // A new ticket: CRIDO is the server's time, the same for every station.
@@ -193,7 +198,15 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t)
                                 QStringLiteral(",CRIDO) VALUES (") + marks.join(QLatin1Char(',')) +
                                 QStringLiteral(",CURRENT_TIMESTAMP) RETURNING MERLEGID"),
                             f.values()};
-    t.merlegid = ExecuteReturning(*env.db, insert, QStringLiteral("MERLEGID"), {.commit = true}).toInt();
+    WithHistory(env, [&](TicketHistoryTransaction& h) {
+        t.merlegid = h.firstRow(insert)->value(0).toInt();
+        QStringList details{QStringLiteral("gross=%1").arg(t.btto), QStringLiteral("tare=%1").arg(t.tara)};
+        if (t.kezibtto)
+            details << QStringLiteral("manualgross=1");
+        if (t.kezitara)
+            details << QStringLiteral("manualtare=1");
+        h.record(createEvent, t.merlegid, details);
+    });
     return t.merlegid;
 }
 

@@ -14,6 +14,7 @@
 
 #include "tickets/drying.h"
 #include "tickets/ticket.h"
+#include "tickets/tickethistory.h"
 
 #include <QHash>
 #include <QList>
@@ -106,8 +107,10 @@ bool MoistureBelowBase(double moisture, double baseMoisture);
 // KEZITARA; BTTOIDO and TARAIDO when set; SZARITALG; SZEMET and VIZ (0 without a drying
 // method); ELOROSTA, ROSTA, VIZELVONAS, TISZTA, MEGJ, BIMG, TIMG, DEF. A ticket with a
 // MERLEGID is updated by it; a new one is inserted with CRIDO = the server's time and its
-// new MERLEGID is kept in the record. Every value is bound; committed. Returns MERLEGID.
-int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket);
+// new MERLEGID is kept in the record. Every value is bound; committed together with the
+// ticket's history row: createEvent for a new ticket (an automatic ticket gives Automatic),
+// an edit listing the changed columns for an existing one. Returns MERLEGID.
+int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket, HistoryEvent createEvent = HistoryEvent::Create);
 
 // The vehicle's stored tare against the tare on the ticket.
 enum class StoredTare {

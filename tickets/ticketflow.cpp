@@ -2,9 +2,8 @@
 
 #include "common/wallclock.h"
 #include "core/sqlkit.h"
+#include "tickets/tickethistory.h"
 
-#include <QRandomGenerator>
-#include <QThread>
 
 namespace zorb {
 
@@ -36,24 +35,6 @@ QDateTime NowOr(const QDateTime& at)
 QVariant TimeOrNull(const QDateTime& t)
 {
     return t.isValid() ? QVariant(t) : QVariant();
-}
-
-// Runs attempt() until it is not refused for a taken number; counts the refusals. Between
-// tries the station waits a few milliseconds, more after every refusal and by chance, so
-// that stations that collided do not collide again at once.
-template <typename Fn>
-auto RetryTakenNumber(Fn attempt, int& retries)
-{
-    for (retries = 0;; ++retries) {
-        try {
-            return attempt();
-        } catch (const fb::FbError& e) {
-            if (!IsNumberTaken(e) || retries + 1 >= kNumberingTries)
-                throw;
-        }
-        const int most = qMin(64, 2 << qMin(retries, 5));
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(most));
-    }
 }
 
 } // namespace
@@ -129,10 +110,16 @@ int MakeKlon(const TicketEnv& env, int merlegid, bool full)
     f.add(QStringLiteral("MEGJ"), src.megj);
     f.add(QStringLiteral("DEF"), src.def);
     f.add(QStringLiteral("CRIDO"), NowOr({}));
-    return ExecuteReturning(db, BuildStatement(SqlKind::Insert, QStringLiteral("TMERLEG"), f,
-                                               QStringLiteral("RETURNING MERLEGID")),
-                            QStringLiteral("MERLEGID"), {.commit = true})
-        .toInt();
+    int id = 0;
+    WithHistory(env, [&](TicketHistoryTransaction& h) {
+        id = h.firstRow(BuildStatement(SqlKind::Insert, QStringLiteral("TMERLEG"), f,
+                                       QStringLiteral("RETURNING MERLEGID")))
+                 ->value(0)
+                 .toInt();
+        h.record(HistoryEvent::Create, id,
+                 {QStringLiteral("copyof=%1").arg(merlegid), QStringLiteral("full=%1").arg(full ? 1 : 0)});
+    });
+    return id;
 }
 
 WeighingResult StoreWeighing(const TicketEnv& env, int merlegid, WeighColumn column, int weight,
@@ -162,17 +149,26 @@ WeighingResult StoreWeighing(const TicketEnv& env, int merlegid, WeighColumn col
     f.add(QStringLiteral("TISZTA"), t.tiszta);
     if (photos)
         f.add(gross ? QStringLiteral("BIMG") : QStringLiteral("TIMG"), *photos);
-    Execute(db, BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f, QStringLiteral("WHERE MERLEGID=?"),
-                               {merlegid}),
-            {.commit = true});
-    r.stored = true;
+    QStringList details{QStringLiteral("weight=%1").arg(weight),
+                        QStringLiteral("time=") + NowOr(at).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                        QStringLiteral("manual=0")};
+    if (photos)
+        details << QStringLiteral("snapshots=") + *photos;
+    WithHistory(env, [&](TicketHistoryTransaction& h) {
+        r.stored = h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
+                                            QStringLiteral("WHERE MERLEGID=?"), {merlegid})) > 0;
+        if (r.stored)
+            h.record(gross ? HistoryEvent::Gross : HistoryEvent::Tare, merlegid, details);
+    });
+    if (!r.stored)
+        return r;
     r.netto = t.netto;
     return r;
 }
 
 void MerlegjegyBttoTaraCsere(const TicketEnv& env, int merlegid)
 {
-    SqlConnection& db = Db(env);
+    Db(env);
     Tmerlegjegy t;
     TicketLoad(env, t, merlegid);
     std::swap(t.btto, t.tara);
@@ -192,9 +188,12 @@ void MerlegjegyBttoTaraCsere(const TicketEnv& env, int merlegid)
     f.add(QStringLiteral("ROSTA"), t.rosta);
     f.add(QStringLiteral("VIZELVONAS"), t.vizelvonas);
     f.add(QStringLiteral("TISZTA"), t.tiszta);
-    Execute(db, BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f, QStringLiteral("WHERE MERLEGID=?"),
-                               {merlegid}),
-            {.commit = true});
+    WithHistory(env, [&](TicketHistoryTransaction& h) {
+        if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f, QStringLiteral("WHERE MERLEGID=?"),
+                                     {merlegid})) > 0)
+            h.record(HistoryEvent::Swap, merlegid,
+                     {QStringLiteral("gross=%1").arg(t.btto), QStringLiteral("tare=%1").arg(t.tara)});
+    });
 }
 
 QStringList TicketClosingFaults(const Tmerlegjegy& t)
@@ -217,7 +216,7 @@ QStringList TicketClosingFaults(const Tmerlegjegy& t)
 
 ClosingResult Merlegjegylezar(const TicketEnv& env, int merlegid, const TicketExportFn& exportFile, int year)
 {
-    SqlConnection& db = Db(env);
+    Db(env);
     ClosingResult r;
     const QDateTime now = NowOr({});
     r.year = year > 0 ? year : now.date().year();
@@ -231,31 +230,58 @@ ClosingResult Merlegjegylezar(const TicketEnv& env, int merlegid, const TicketEx
                        "WHERE MERLEGID=? AND MEV=0 AND COALESCE(FLAG, '') NOT IN ('C', 'D') "
                        "RETURNING MSRSZ"),
         {r.year, r.year, now, merlegid}};
-    r.serial = RetryTakenNumber(
-        [&] {
-            const std::optional<SqlRow> row = FirstRow(db, close, {.commit = true});
-            return row ? row->value(0).toInt() : 0;
+    WithHistory(
+        env,
+        [&](TicketHistoryTransaction& h) {
+            const std::optional<SqlRow> row = h.firstRow(close);
+            r.serial = row ? row->value(0).toInt() : 0;
+            if (r.serial > 0)
+                h.record(HistoryEvent::Close, merlegid, {QStringLiteral("number=%1/%2").arg(r.year).arg(r.serial)});
         },
-        r.retries);
+        &r.retries);
     if (r.serial > 0 && exportFile)
         exportFile(merlegid);
     return r;
 }
 
+namespace {
+
+// One change of a ticket with its history row; true when the change touched a row.
+bool ChangeRecorded(const TicketEnv& env, int merlegid, const SqlCommand& change, HistoryEvent event)
+{
+    Db(env);
+    bool done = false;
+    WithHistory(env, [&](TicketHistoryTransaction& h) {
+        const std::optional<SqlRow> before = event == HistoryEvent::Delete ? h.ticketRow(merlegid) : std::nullopt;
+        done = h.execute(change) > 0;
+        if (!done)
+            return;
+        QStringList details;
+        if (before)
+            details << QStringLiteral("plate=") + before->value(QStringLiteral("FRSZ")).toString().trimmed()
+                    << QStringLiteral("gross=") + VariantToText(before->value(QStringLiteral("BTTO")))
+                    << QStringLiteral("tare=") + VariantToText(before->value(QStringLiteral("TARA")));
+        h.record(event, merlegid, details);
+    });
+    return done;
+}
+
+} // namespace
+
 bool DeleteOpenTicket(const TicketEnv& env, int merlegid)
 {
-    return Execute(Db(env),
-                   {QStringLiteral("DELETE FROM TMERLEG WHERE MERLEGID=? AND MEV=0 "
-                                   "AND COALESCE(FLAG, '') NOT IN ('C', 'D')"),
-                    {merlegid}},
-                   {.commit = true}) > 0;
+    return ChangeRecorded(env, merlegid,
+                          {QStringLiteral("DELETE FROM TMERLEG WHERE MERLEGID=? AND MEV=0 "
+                                          "AND COALESCE(FLAG, '') NOT IN ('C', 'D')"),
+                           {merlegid}},
+                          HistoryEvent::Delete);
 }
 
 bool VoidTicket(const TicketEnv& env, int merlegid, const TicketExportFn& exportFile)
 {
-    const bool done =
-        Execute(Db(env), {QStringLiteral("UPDATE TMERLEG SET FLAG='D' WHERE MERLEGID=? AND FLAG='C'"), {merlegid}},
-                {.commit = true}) > 0;
+    const bool done = ChangeRecorded(
+        env, merlegid, {QStringLiteral("UPDATE TMERLEG SET FLAG='D' WHERE MERLEGID=? AND FLAG='C'"), {merlegid}},
+        HistoryEvent::Void);
     if (done && exportFile)
         exportFile(merlegid);
     return done;
@@ -263,9 +289,9 @@ bool VoidTicket(const TicketEnv& env, int merlegid, const TicketExportFn& export
 
 bool RestoreTicket(const TicketEnv& env, int merlegid, const TicketExportFn& exportFile)
 {
-    const bool done =
-        Execute(Db(env), {QStringLiteral("UPDATE TMERLEG SET FLAG='C' WHERE MERLEGID=? AND FLAG='D'"), {merlegid}},
-                {.commit = true}) > 0;
+    const bool done = ChangeRecorded(
+        env, merlegid, {QStringLiteral("UPDATE TMERLEG SET FLAG='C' WHERE MERLEGID=? AND FLAG='D'"), {merlegid}},
+        HistoryEvent::Restore);
     if (done && exportFile)
         exportFile(merlegid);
     return done;
@@ -348,7 +374,7 @@ qint64 HighestDeliveryNote(const TicketEnv& env, const DeliveryNotePattern& patt
 
 DeliveryNoteResult PutSzallLevSrsz(const TicketEnv& env, int merlegid)
 {
-    SqlConnection& db = Db(env);
+    Db(env);
     DeliveryNoteResult r;
     Tmerlegjegy t;
     TicketLoad(env, t, merlegid);
@@ -375,13 +401,16 @@ DeliveryNoteResult PutSzallLevSrsz(const TicketEnv& env, int merlegid)
                            "IF (GIVEN = 0) THEN SELECT TRIM(SZALLIDC) FROM TMERLEG WHERE MERLEGID = :ID INTO :NOTE; "
                            "SUSPEND; END"),
         {pattern.prefix, pattern.suffix, DeliveryNoteRegex(pattern), pattern.width, merlegid, NowOr({})}};
-    r.number = RetryTakenNumber(
-        [&] {
-            const std::optional<SqlRow> row = FirstRow(db, give, {.commit = true});
+    WithHistory(
+        env,
+        [&](TicketHistoryTransaction& h) {
+            const std::optional<SqlRow> row = h.firstRow(give);
             r.given = row && row->value(1).toInt() > 0;
-            return row ? row->value(0).toString() : QString();
+            r.number = row ? row->value(0).toString() : QString();
+            if (r.given)
+                h.record(HistoryEvent::DeliveryNote, merlegid, {QStringLiteral("number=") + r.number});
         },
-        r.retries);
+        &r.retries);
     return r;
 }
 

@@ -10,6 +10,10 @@
 // the same moment, read the new highest number and try again (up to kNumberingTries times),
 // so no number is skipped or given twice and the operator sees no database error.
 //
+// Every change is written together with its row of the ticket history, in one transaction
+// (tickets/tickethistory.h); the history's head serialises the stations' changes, and a
+// change that met another station's is run again like a taken number.
+//
 // No windows: the questions around these steps belong to the ticket page.
 
 #include "tickets/ticket.h"

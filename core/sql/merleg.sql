@@ -339,3 +339,34 @@ UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('merlegjoin',
   'f.=left join tpartner f on f.partnerid=a.fuvar' || ASCII_CHAR(10) ||
   'c.=left join tcikk c on c.cikkid=a.cikk' || ASCII_CHAR(10) ||
   'm.=left join tmnem m on m.mnemid=a.mnem') MATCHING (KOD);
+
+-- Ticket history: one row per event of a ticket (created, weighed, edited, closed, voided,
+-- restored, deleted, delivery note, automatic ticket) with the ticket's legally relevant
+-- values after the event. The rows form one hash chain per database: HASH is the SHA-256 of
+-- the row's canonical text, which holds PREVHASH, the HASH of row HISTID - 1. TICKETPREV is
+-- the HISTID of the same ticket's previous row (0 for its first). The one-row head holds the
+-- last HISTID and HASH; a writer locks it first, so stations append one after the other.
+RECREATE TABLE THISTORY (
+  HISTID BIGINT NOT NULL,
+  MERLEGID INTEGER NOT NULL,
+  TICKETPREV BIGINT DEFAULT 0 NOT NULL,
+  EVENTKIND VARCHAR(12) NOT NULL,
+  EVENTTIME TIMESTAMP NOT NULL,
+  MACHINE VARCHAR(64),
+  PRE VARCHAR(3),
+  USERNAME VARCHAR(40),
+  DETAILS BLOB SUB_TYPE 1,
+  TICKETVALUES BLOB SUB_TYPE 1,
+  PREVHASH VARCHAR(64) NOT NULL,
+  HASH VARCHAR(64) NOT NULL,
+  CONSTRAINT PK_THISTORY PRIMARY KEY (HISTID)
+);
+CREATE INDEX IDX_THISTORY_MERLEGID ON THISTORY (MERLEGID);
+RECREATE TABLE THISTORYHEAD (
+  ID INTEGER NOT NULL,
+  HISTID BIGINT NOT NULL,
+  HASH VARCHAR(64) NOT NULL,
+  CONSTRAINT PK_THISTORYHEAD PRIMARY KEY (ID)
+);
+INSERT INTO THISTORYHEAD (ID, HISTID, HASH)
+  SELECT 1, 0, '' FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM THISTORYHEAD WHERE ID = 1);
