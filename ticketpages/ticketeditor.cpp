@@ -6,6 +6,7 @@
 #include "core/sqlkit.h"
 #include "core/tablafilter.h"
 #include "platform/dataset.h"
+#include "ticketpages/tickethistorywindow.h"
 #include "tickets/masterrecords.h"
 #include "tickets/ticketvalue.h"
 #include "ui/help.h"
@@ -364,11 +365,14 @@ void Tfmjegy::buildControls()
     auto* buttons = new QHBoxLayout;
     btnEkaer = Button(this, "btnEkaer", QStringLiteral("&Ekáer"));
     btnEkaer->setVisible(m_env.options.ekaer);
+    btnhistory = Button(this, "btnhistory", QStringLiteral("&Történet"));
+    btnhistory->hide();
     btnmjsave = Button(this, "btnmjsave", QStringLiteral("&Mentés"));
     btnmjexit = Button(this, "btnmjexit", QStringLiteral("&Kilépés"));
     btnmjsave->setMinimumWidth(130);
     btnmjexit->setMinimumWidth(130);
     buttons->addWidget(btnEkaer);
+    buttons->addWidget(btnhistory);
     buttons->addStretch(1);
     buttons->addWidget(btnmjsave);
     buttons->addWidget(btnmjexit);
@@ -444,6 +448,10 @@ void Tfmjegy::buildControls()
         accept();
     });
     connect(btnmjexit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnhistory, &QPushButton::clicked, this, Logged(this, [this] {
+                if (m_env.db && m_state.ticket.merlegid > 0)
+                    ShowTicketHistory(*m_env.db, m_state.ticket.merlegid, this);
+            }));
     connect(btnEkaer, &QPushButton::clicked, this, Logged(this, [this] {
                 if (m_services.chooseEkaer)
                     m_state.ticket.ekaerid = m_services.chooseEkaer(this);
@@ -1030,6 +1038,7 @@ void Tfmjegy::SetMjegy(int merlegid, const QString& templateText)
     applyMovementKind();
     showTitle();
     Recalc();
+    btnhistory->setVisible((m_mode & kEditorViewOnly) && m_state.ticket.merlegid > 0);
 }
 
 QStringList Tfmjegy::remarkChoices() const
@@ -1179,6 +1188,7 @@ void Tfmjegy::SetMode(int mode)
     if (viewOnly) {
         mjprop->setEnabled(false);
         btnmjsave->hide();
+        btnhistory->setVisible(m_state.ticket.merlegid > 0);
         mjnotebook->setCurrentWidget(pgmeres);
         mjnotebook->setEnabled(false);
     } else {

@@ -189,6 +189,7 @@ public:
     QPushButton* btnmjsave = nullptr;
     QPushButton* btnmjexit = nullptr;
     QPushButton* btnEkaer = nullptr;
+    QPushButton* btnhistory = nullptr; // view mode: the ticket's history
 
     // The controls of the definable fields (xmj + name), in definition order.
     QList<QWidget*> definableControls() const { return m_defControls; }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The history of one ticket: a table of its events, oldest first (time, event, station,
+// user, what changed, the weights after it). Opened from the ticket editor in view mode.
+
+#include "tickets/tickethistory.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTableWidget;
+
+namespace zorb {
+
+class TFTicketHistory : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Reads the history of ticket merlegid from db.
+    TFTicketHistory(SqlConnection& db, int merlegid, QWidget* owner = nullptr);
+
+    QTableWidget* grhistory = nullptr;
+    QPushButton* btnclose = nullptr;
+
+    // The translated name of an event ("ftickethistory.event.<name>").
+    static QString EventText(const QString& event);
+};
+
+// Shows the history of ticket merlegid, modal over owner.
+void ShowTicketHistory(SqlConnection& db, int merlegid, QWidget* owner);
+
+} // namespace zorb
