@@ -1,6 +1,7 @@
 #include "tickets/groupdeduction.h"
 
 #include "common/textformat.h"
+#include "tickets/tickethistory.h"
 
 #include <QHash>
 
@@ -65,11 +66,18 @@ int ApplyGroupDeduction(SqlConnection& db, const QList<TicketRow>& rows, const G
         return f;
     };
     const QList<GroupDeductionUpdate> updates = PlanGroupDeduction(rows, choice, factorsOf, preScreening);
-    QList<SqlCommand> commands;
-    for (const GroupDeductionUpdate& u : updates)
-        commands << GroupDeductionCommand(u);
-    if (!commands.isEmpty())
-        ExecuteTogether(db, commands);
+    // Every ticket with its history row, all in one transaction: all of them change or none.
+    if (!updates.isEmpty()) {
+        TicketEnv env;
+        env.db = &db;
+        WithHistory(env, [&](TicketHistoryTransaction& h) {
+            for (const GroupDeductionUpdate& u : updates) {
+                const std::optional<SqlRow> before = h.ticketRow(u.merlegid);
+                if (h.execute(GroupDeductionCommand(u)) > 0)
+                    h.record(HistoryEvent::Edit, u.merlegid, {QStringLiteral("groupdeduction=1")}, before);
+            }
+        });
+    }
     return int(updates.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/wallclock.h"
+#include "core/datamodule.h"
 #include "core/users.h"
 #include "tickets/ticketflow.h"
 
@@ -120,7 +121,10 @@ const QStringList& HistoryTicketColumns()
 
 HistoryStation CurrentHistoryStation(const TicketEnv& env)
 {
-    return {QSysInfo::machineHostName(), env.stationPrefix, CurrentUser().userName};
+    QString prefix = env.stationPrefix;
+    if (prefix.isEmpty() && DataModule::current())
+        prefix = DataModule::current()->stationPrefix();
+    return {QSysInfo::machineHostName(), prefix, CurrentUser().userName};
 }
 
 QByteArray HistoryCanonicalText(const HistoryEntry& e)

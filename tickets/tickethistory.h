@@ -65,7 +65,8 @@ struct HistoryStation
     QString prefix;
     QString user;
 };
-// The machine's host name, env.stationPrefix and the user logged in to this run.
+// The machine's host name, env.stationPrefix (else the running data module's) and the user
+// logged in to this run.
 HistoryStation CurrentHistoryStation(const TicketEnv& env);
 
 // One row of the history.

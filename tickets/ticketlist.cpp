@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/textformat.h"
 #include "core/sqlkit.h"
+#include "tickets/tickethistory.h"
 #include "tickets/ticketvalue.h"
 
 #include <QHash>
@@ -203,15 +204,19 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
     };
     const QList<DryingUpdate> updates = PlanDryingRecalc(rows, factorsOf,
                                                          env.options.cropDrying.preScreeningPercent);
+    // Each ticket with its history row.
     for (const DryingUpdate& u : updates) {
         FieldList fields;
         fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);
         fields.add(QStringLiteral("ROSTA"), u.result.rosta);
         fields.add(QStringLiteral("VIZELVONAS"), u.result.vizelvonas);
         fields.add(QStringLiteral("TISZTA"), u.result.tiszta);
-        RunStatement(*env.db,
-                     BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), fields,
-                                    QStringLiteral("WHERE MERLEGID=?"), {u.merlegid}));
+        WithHistory(env, [&](TicketHistoryTransaction& h) {
+            const std::optional<SqlRow> before = h.ticketRow(u.merlegid);
+            if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), fields,
+                                         QStringLiteral("WHERE MERLEGID=?"), {u.merlegid})) > 0)
+                h.record(HistoryEvent::Edit, u.merlegid, {QStringLiteral("dryingrecalc=1")}, before);
+        });
     }
     return int(updates.size());
 }

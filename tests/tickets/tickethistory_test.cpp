@@ -208,6 +208,17 @@ TEST_P(StationsHistory, TwoStationsAtOnceLeaveOneUnbrokenChain)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(DISTINCT PRE) FROM THISTORY WHERE MERLEGID > 0")).toInt(), 2);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM THISTORY WHERE EVENTKIND = 'automatic'")).toInt(),
               2 * (kTickets / 5));
+    // The stations really wrote at the same time: their rows alternate in the chain.
+    int turns = 0;
+    QString previous;
+    ForEachRow(conn, {QStringLiteral("SELECT PRE FROM THISTORY WHERE MERLEGID > 0 ORDER BY HISTID"), {}},
+               [&](const fb::Statement& row) {
+                   const QString pre = row.value(0).toString();
+                   turns += !previous.isEmpty() && pre != previous ? 1 : 0;
+                   previous = pre;
+               });
+    EXPECT_GT(turns, 10);
+    RecordProperty("station_turns", turns);
     conn.close();
 }
 

@@ -1,0 +1,105 @@
+// The history button of the ticket editor: shown in view mode only, it lists the ticket's
+// events oldest first.
+
+#include "ticketpages/tickethistorywindow.h"
+#include "ticketpages/ticketeditor.h"
+
+#include "core/language.h"
+#include "core/sqlkit.h"
+#include "support/fbtestdb.h"
+#include "support/sqlsource.h"
+#include "tickets/ticketedit.h"
+#include "tickets/ticketflow.h"
+#include "ui/translate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zorb;
+
+namespace {
+
+class TicketHistoryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = std::make_unique<fbtest::TempDatabase>(fbtest::Target::Embedded);
+        tmp->create(conn.db());
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang-messages.sql"));
+        SetLanguage(language, QStringLiteral("hu"), nullptr, &conn);
+        SetCurrentLanguageStore(&language);
+        env.db = &conn;
+        env.stationPrefix = QStringLiteral("K1");
+    }
+    void TearDown() override
+    {
+        SetCurrentLanguageStore(nullptr);
+        conn.close();
+    }
+
+    std::unique_ptr<fbtest::TempDatabase> tmp;
+    SqlConnection conn;
+    LanguageStore language;
+    TicketEnv env;
+    TicketEditorServices services;
+};
+
+TEST_F(TicketHistoryWindowTest, TheViewModeListsTheTicketsEvents)
+{
+    Tmerlegjegy t;
+    TicketClear(t, env);
+    t.frsz = QStringLiteral("ABC-123");
+    const int id = TicketSave(env, t);
+    StoreWeighing(env, id, WeighColumn::Gross, 31500);
+    StoreWeighing(env, id, WeighColumn::Tare, 11500);
+    EXPECT_TRUE(PutSzallLevSrsz(env, id).number.isEmpty()); // no pattern: no event
+
+    {
+        Tfmjegy editing(env, services);
+        editing.SetMode(0);
+        editing.SetMjegy(id);
+        EXPECT_TRUE(editing.btnhistory->isHidden());
+        editing.setNoSaveOnClose(true);
+    }
+
+    Tfmjegy view(env, services);
+    view.SetMode(3);
+    view.SetMjegy(id);
+    view.show();
+    ASSERT_FALSE(view.btnhistory->isHidden());
+    int rows = 0;
+    QStringList events;
+    QString values;
+    QTimer::singleShot(300, [&] {
+        auto* window = qobject_cast<TFTicketHistory*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        rows = window->grhistory->rowCount();
+        for (int r = 0; r < rows; ++r)
+            events << window->grhistory->item(r, 1)->text();
+        values = window->grhistory->item(rows - 1, 5)->text();
+        const QString out = QDir::temp().filePath(QStringLiteral("zorb-ticket-history.png"));
+        window->grab().save(out);
+        window->btnclose->click();
+    });
+    QTest::mouseClick(view.btnhistory, Qt::LeftButton);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("létrehozás"), QStringLiteral("bruttó mérés"),
+                                   QStringLiteral("tára mérés")}));
+    EXPECT_TRUE(values.contains(QStringLiteral("BTTO=31500"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("NETTO=20000"))) << values.toStdString();
+    view.setNoSaveOnClose(true);
+    view.reject();
+}
+
+} // namespace
