@@ -168,6 +168,36 @@ TEST_P(TicketHistoryTampering, TheVerifierNamesTheTicketAndWhatDiffers)
     }
 }
 
+// zorbverify on a station's folder: "ok" and 0 on a clean database; the ticket and what
+// differs, and 1, once a weight was changed behind the program's back.
+TEST_P(TicketHistoryTest, TheVerifyToolReadsTheStationsFolderAndExitsNonZeroOnAChange)
+{
+    const int id = ClosedTicket(QStringLiteral("ABC-123"));
+    conn.close(); // the embedded engine lets one process at a time open the file
+    const QString dir = tmp->dir();
+    QFile ini(QDir(dir).filePath(QStringLiteral("zorbp.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[prg]\r\nmerlegalias=%1\r\n").arg(tmp->name()).toLocal8Bit());
+    ini.close();
+    auto run = [&](QString& out) {
+        QProcess p;
+        p.start(QStringLiteral(ZORB_BUILD_DIR "/app/zorbverify"), {QStringLiteral("-P:") + dir});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("ok"))) << out.toStdString();
+
+    tmp->attach(conn.db());
+    Exec(QStringLiteral("UPDATE TMERLEG SET BTTO = 33000 WHERE MERLEGID = ?"), {id});
+    conn.close();
+    EXPECT_EQ(run(out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("ticket %1: changed since history row").arg(id))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BTTO 32000 -> 33000"))) << out.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, TicketHistoryTest, ::testing::Values(fbtest::Target::Embedded), TargetParamName);
 INSTANTIATE_TEST_SUITE_P(Targets, TicketHistoryTampering, ::testing::Values(fbtest::Target::Embedded),
                          TargetParamName);
