@@ -239,6 +239,11 @@ TEST_P(Schema, ScriptsRunAgainAfterAnInterruptedFirstRun)
     EXPECT_GT(RunStatement(weighingDb, QStringLiteral("INSERT INTO TMERLEG (FRSZ) VALUES ('B') RETURNING MERLEGID"),
                            QStringLiteral("MERLEGID"), true),
               0);
+    // The ticket history's head is one row, at the chain's start, however often the script ran.
+    EXPECT_EQ(SingleValue(weighingDb, {QStringLiteral("SELECT COUNT(*) || '/' || MAX(HISTID) || '/' || MAX(HASH) "
+                                                      "FROM THISTORYHEAD"), {}})
+                  .toString(),
+              QStringLiteral("1/0/"));
 }
 
 // Two stations close tickets at the same moment: both read the highest number of the year,
