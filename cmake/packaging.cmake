@@ -3,7 +3,7 @@
 # and an icon. scripts/package builds it with CPack.
 
 set(ZORB_PREFIX /opt/zorb)
-install(TARGETS zorb keld zorb-install zorbdat zorbscale indicatorsim zorbdemo
+install(TARGETS zorb keld zorb-install zorbdat zorbscale indicatorsim zorbdemo zorbverify
         RUNTIME DESTINATION ${ZORB_PREFIX}/bin)
 install(FILES ${ZORB_DATA_OUT}/zorb.dat ${ZORB_DATA_OUT}/zorb.lgo ${ZORB_DATA_OUT}/zorbhlp.ind
               ${ZORB_DATA_OUT}/zorb.up ${ZORB_DATA_OUT}/merleg.up
