@@ -1105,7 +1105,7 @@ int Tfmjegy::Save()
                                                        : static_cast<QLineEdit*>(c)->text());
         }
         t.def = DefTextOf(m_env.fields, values);
-        TicketSave(m_env, t);
+        TicketSave(m_env, t, m_automatic ? HistoryEvent::Automatic : HistoryEvent::Create);
         m_saved = true;
         m_saveRequested = false;
     }

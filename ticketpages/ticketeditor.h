@@ -116,6 +116,8 @@ public:
     // the gross weight, its time, the key and the EKAER link are empty again, so the next
     // vehicle gets a new ticket too (also when the save throws). Returns the new MERLEGID.
     int SaveMeasuredTemplate(int weight, const QDateTime& at);
+    // The save step writes the ticket as the automatic weighing's (its history event).
+    void setAutomatic(bool on) { m_automatic = on; }
 
     bool saved() const { return m_saved; }
     const TicketEditState& state() const { return m_state; }
@@ -245,6 +247,7 @@ private:
     int m_gkid = 0;
     bool m_saveRequested = false;
     bool m_noSaveOnClose = false;
+    bool m_automatic = false;
     bool m_saved = false;
     bool m_inRecalc = false;
     bool m_filling = false;

@@ -186,7 +186,8 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
             const std::optional<SqlRow> before = h.ticketRow(t.merlegid);
             if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
                                          QStringLiteral("WHERE MERLEGID = ?"), {t.merlegid})) > 0)
-                h.record(HistoryEvent::Edit, t.merlegid, {}, before);
+                h.record(createEvent == HistoryEvent::Automatic ? HistoryEvent::Automatic : HistoryEvent::Edit,
+                         t.merlegid, {}, before);
         });
         return t.merlegid;
     }

@@ -108,8 +108,9 @@ bool MoistureBelowBase(double moisture, double baseMoisture);
 // method); ELOROSTA, ROSTA, VIZELVONAS, TISZTA, MEGJ, BIMG, TIMG, DEF. A ticket with a
 // MERLEGID is updated by it; a new one is inserted with CRIDO = the server's time and its
 // new MERLEGID is kept in the record. Every value is bound; committed together with the
-// ticket's history row: createEvent for a new ticket (an automatic ticket gives Automatic),
-// an edit listing the changed columns for an existing one. Returns MERLEGID.
+// ticket's history row: createEvent for a new ticket, an edit listing the changed columns for
+// an existing one (the automatic weighing gives Automatic: its row lists them too). Returns
+// MERLEGID.
 int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket, HistoryEvent createEvent = HistoryEvent::Create);
 
 // The vehicle's stored tare against the tare on the ticket.

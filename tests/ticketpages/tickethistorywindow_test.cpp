@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -100,6 +101,27 @@ TEST_F(TicketHistoryWindowTest, TheViewModeListsTheTicketsEvents)
     EXPECT_TRUE(values.contains(QStringLiteral("NETTO=20000"))) << values.toStdString();
     view.setNoSaveOnClose(true);
     view.reject();
+}
+
+TEST_F(TicketHistoryWindowTest, TheAutomaticWeighingsSavesAreRecordedAsAutomaticEvents)
+{
+    int id = 0;
+    for (const QString& plate : {QStringLiteral("AUT-001"), QStringLiteral("AUT-002")}) {
+        Tfmjegy e(env, services);
+        e.setAutomatic(true);
+        e.setNoSaveOnClose(true);
+        e.SetMode(0);
+        e.SetMjegy(id);
+        e.emjfrsz->setText(plate);
+        e.setSaveRequested(true);
+        id = e.Save();
+    }
+    const QList<HistoryEntry> rows = TicketHistory(conn, id);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).event, QStringLiteral("automatic"));
+    EXPECT_EQ(rows.at(1).event, QStringLiteral("automatic"));
+    EXPECT_TRUE(rows.at(1).details.contains(QStringLiteral("FRSZ: AUT-001 -> AUT-002"))) << rows.at(1).details.toStdString();
+    EXPECT_TRUE(VerifyHistory(conn).ok());
 }
 
 } // namespace
