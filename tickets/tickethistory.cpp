@@ -13,6 +13,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace zorb {
 
 namespace {
@@ -321,27 +323,35 @@ QList<HistoryEntry> TicketHistory(SqlConnection& db, int merlegid)
 
 HistoryCheck VerifyHistory(SqlConnection& db)
 {
+    // The rows are read once, in chain order; of each ticket only its last row's number,
+    // event and a digest of its values are kept, so a long history needs little memory.
+    struct Last
+    {
+        qint64 histid = 0;
+        bool deleted = false;
+        QByteArray values; // SHA-256 of the values text
+    };
+    auto digest = [](const QString& text) {
+        return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    };
     HistoryCheck check;
-    QHash<int, HistoryEntry> last; // MERLEGID -> its last row
-    qint64 lastBefore = 0;         // tickets up to this MERLEGID were made before the chain
+    QHash<int, Last> last;
+    qint64 lastBefore = 0; // tickets up to this MERLEGID were made before the chain began
     qint64 expected = 1;
     QString prevHash;
     bool chainBroken = false;
-    auto broken = [&](const QString& text) {
-        if (!chainBroken)
-            check.problems << text;
-        chainBroken = true;
-    };
-    QList<HistoryEntry> all;
-    ForEachRow(db, {kSelectEntry + QStringLiteral(" ORDER BY HISTID"), {}},
-               [&](const fb::Statement& row) { all << EntryOf(row); });
-    for (const HistoryEntry& e : all) {
+    ForEachRow(db, {kSelectEntry + QStringLiteral(" ORDER BY HISTID"), {}}, [&](const fb::Statement& row) {
+        const HistoryEntry e = EntryOf(row);
         ++check.rows;
-        const QString who = QStringLiteral("history row %1 (ticket %2, %3)").arg(e.histid).arg(e.merlegid).arg(e.event);
-        if (e.histid != expected)
-            broken(QStringLiteral("%1: rows %2 to %3 are missing").arg(who).arg(expected).arg(e.histid - 1));
-        else if (e.prevHash.trimmed() != prevHash)
-            broken(QStringLiteral("%1: does not follow the row before it (previous hash differs)").arg(who));
+        const QString who =
+            QStringLiteral("history row %1 (ticket %2, %3)").arg(e.histid).arg(e.merlegid).arg(e.event);
+        if (!chainBroken && e.histid != expected) {
+            check.problems << QStringLiteral("%1: rows %2 to %3 are missing").arg(who).arg(expected).arg(e.histid - 1);
+            chainBroken = true;
+        } else if (!chainBroken && e.prevHash.trimmed() != prevHash) {
+            check.problems << QStringLiteral("%1: does not follow the row before it (previous hash differs)").arg(who);
+            chainBroken = true;
+        }
         if (HistoryHash(e) != e.hash.trimmed())
             check.problems << QStringLiteral("%1: its content was changed (hash differs)").arg(who);
         if (e.merlegid > 0) {
@@ -352,13 +362,14 @@ HistoryCheck VerifyHistory(SqlConnection& db)
                                       .arg(e.merlegid)
                                       .arg(e.histid)
                                       .arg(e.ticketPrev);
-            last.insert(e.merlegid, e);
+            last.insert(e.merlegid, {e.histid, e.event == HistoryEventName(HistoryEvent::Delete),
+                                     digest(e.ticketValues)});
         } else if (e.event == HistoryEventName(HistoryEvent::Start)) {
             lastBefore = ValuesMap(e.details).value(QStringLiteral("lastid")).toLongLong();
         }
         expected = e.histid + 1;
         prevHash = e.hash.trimmed();
-    }
+    });
     const std::optional<SqlRow> head =
         FirstRow(db, {QStringLiteral("SELECT HISTID, HASH FROM THISTORYHEAD WHERE ID = 1"), {}});
     if (!head)
@@ -372,41 +383,53 @@ HistoryCheck VerifyHistory(SqlConnection& db)
     // Every ticket against its last row.
     QSet<int> seen;
     QStringList ticketProblems;
-    ForEachRow(db, {QStringLiteral("SELECT * FROM TMERLEG ORDER BY MERLEGID"), {}}, [&](const fb::Statement& st) {
-        const SqlRow row(st);
-        const int id = row.value(QStringLiteral("MERLEGID")).toInt();
-        ++check.tickets;
-        seen.insert(id);
-        if (!last.contains(id)) {
-            if (id > lastBefore)
-                ticketProblems << QStringLiteral("ticket %1: has no history").arg(id);
-            return;
-        }
-        const HistoryEntry& e = last[id];
-        if (e.event == HistoryEventName(HistoryEvent::Delete)) {
-            ticketProblems << QStringLiteral("ticket %1: deleted at history row %2 but it is there").arg(id).arg(e.histid);
-            return;
-        }
-        const QHash<QString, QString> kept = ValuesMap(e.ticketValues);
-        const QHash<QString, QString> now = ValuesMap(HistoryValuesText(row));
+    QList<std::pair<int, QString>> changed; // ticket, its values now
+    ForEachRow(db, {QStringLiteral("SELECT MERLEGID, ") + HistoryTicketColumns().join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM TMERLEG ORDER BY MERLEGID"),
+                    {}},
+               [&](const fb::Statement& st) {
+                   const SqlRow row(st);
+                   const int id = row.value(0).toInt();
+                   ++check.tickets;
+                   seen.insert(id);
+                   const auto it = last.constFind(id);
+                   if (it == last.constEnd()) {
+                       if (id > lastBefore)
+                           ticketProblems << QStringLiteral("ticket %1: has no history").arg(id);
+                   } else if (it->deleted) {
+                       ticketProblems << QStringLiteral("ticket %1: deleted at history row %2 but it is there")
+                                             .arg(id)
+                                             .arg(it->histid);
+                   } else {
+                       const QString now = HistoryValuesText(row);
+                       if (digest(now) != it->values)
+                           changed << std::pair{id, now};
+                   }
+               });
+    for (const auto& [id, nowText] : changed) {
+        const qint64 histid = last.value(id).histid;
+        const QHash<QString, QString> kept = ValuesMap(
+            SingleValue(db, {QStringLiteral("SELECT TICKETVALUES FROM THISTORY WHERE HISTID = ?"), {histid}}).toString());
+        const QHash<QString, QString> now = ValuesMap(nowText);
         QStringList diffs;
         for (const QString& column : HistoryTicketColumns())
             if (kept.value(column) != now.value(column))
                 diffs << QStringLiteral("%1 %2 -> %3").arg(column, kept.value(column), now.value(column));
-        if (!diffs.isEmpty())
-            ticketProblems << QStringLiteral("ticket %1: changed since history row %2: %3")
-                                  .arg(id)
-                                  .arg(e.histid)
-                                  .arg(diffs.join(QStringLiteral(", ")));
-    });
+        ticketProblems << QStringLiteral("ticket %1: changed since history row %2: %3")
+                              .arg(id)
+                              .arg(histid)
+                              .arg(diffs.join(QStringLiteral(", ")));
+    }
     QList<int> ids = last.keys();
     std::sort(ids.begin(), ids.end());
     for (const int id : ids)
-        if (!seen.contains(id) && last[id].event != HistoryEventName(HistoryEvent::Delete))
-            ticketProblems << QStringLiteral("ticket %1: the ticket row is missing (last history row %2, %3)")
+        if (!seen.contains(id) && !last.value(id).deleted)
+            ticketProblems << QStringLiteral("ticket %1: the ticket row is missing (last history row %2)")
                                   .arg(id)
-                                  .arg(last[id].histid)
-                                  .arg(last[id].event);
+                                  .arg(last.value(id).histid);
+    std::stable_sort(ticketProblems.begin(), ticketProblems.end(), [](const QString& a, const QString& b) {
+        return a.section(QLatin1Char(':'), 0, 0).mid(7).toInt() < b.section(QLatin1Char(':'), 0, 0).mid(7).toInt();
+    });
     check.problems << ticketProblems;
     return check;
 }
