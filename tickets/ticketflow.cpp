@@ -4,7 +4,6 @@
 #include "core/sqlkit.h"
 #include "tickets/tickethistory.h"
 
-
 namespace zorb {
 
 namespace {

@@ -7,7 +7,7 @@
 // Several stations share one weighing database. A closed ticket's (MEV, MSRSZ) and a
 // delivery note number are unique in the schema; the numbering statements take the highest
 // number + 1 and, when the database refuses it because another station took that number at
-// the same moment, read the new highest number and try again (up to kNumberingTries times),
+// the same moment, read the new highest number and try again (up to kHistoryTries times),
 // so no number is skipped or given twice and the operator sees no database error.
 //
 // Every change is written together with its row of the ticket history, in one transaction
@@ -34,9 +34,6 @@ class FbError;
 // Writes the ticket export file of a ticket after it was closed, voided or restored.
 // Empty: nothing is written.
 using TicketExportFn = std::function<void(int merlegid)>;
-
-// How many times a number is tried before the refusal reaches the caller.
-constexpr int kNumberingTries = 50;
 
 // True for the database's refusal of a number another transaction already holds (a unique
 // key violation, or the lock conflict a waiting transaction ends with).
