@@ -78,6 +78,8 @@ TEST_F(TicketHistoryWindowTest, TheViewModeListsTheTicketsEvents)
     view.SetMjegy(id);
     view.show();
     ASSERT_FALSE(view.btnhistory->isHidden());
+    QTest::qWait(100);
+    view.grab().save(QDir::temp().filePath(QStringLiteral("zorb-editor-view-history.png")));
     int rows = 0;
     QStringList events;
     QString values;
