@@ -1126,7 +1126,11 @@ int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)
     t.ekaerid = 0;
     showTimes();
     const bool requested = m_saveRequested;
+    // The measured ticket is the automatic weighing's in its history.
+    const bool automatic = m_automatic;
+    m_automatic = true;
     auto clear = [&] {
+        m_automatic = automatic;
         t.merlegid = 0;
         t.ekaerid = 0;
         t.bttoido = QDateTime();
