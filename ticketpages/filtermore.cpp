@@ -3,6 +3,7 @@
 #include "core/errorlog.h"
 #include "ui/dialogkit.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +16,8 @@
 namespace zorb {
 
 TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QString& deliveryNote,
-                           bool showDeliveryNote, QWidget* owner)
-    : QDialog(owner)
+                           bool showDeliveryNote, QWidget* owner, const QList<FilterMoreField>& fields)
+    : QDialog(owner), m_fields(fields)
 {
     setObjectName(QStringLiteral("ffilter"));
     setWindowTitle(QStringLiteral("További keresési feltételek"));
@@ -62,6 +63,32 @@ TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QSt
     grid->addWidget(eSzallIdc, 2, 1);
     lSzallIdc->setVisible(showDeliveryNote);
     eSzallIdc->setVisible(showDeliveryNote);
+    // The definable fields of the list's hidden panel, one under the other.
+    int row = 3;
+    for (const FilterMoreField& f : m_fields) {
+        // The field's own caption: no name, so the window's translation leaves it alone.
+        auto* caption = new QLabel(f.caption + QLatin1Char(':'));
+        QWidget* control = nullptr;
+        if (f.choice) {
+            auto* c = new QComboBox;
+            c->addItem(QString());
+            c->addItems(f.choices);
+            c->setMaxVisibleItems(12);
+            c->setCurrentIndex(qMax(0, c->findText(f.value)));
+            control = c;
+        } else {
+            auto* e = new QLineEdit(f.value);
+            if (f.maxLength > 0)
+                e->setMaxLength(f.maxLength);
+            control = e;
+        }
+        control->setObjectName(f.name);
+        control->setMinimumHeight(32);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(control, row, 1);
+        m_fieldControls << control;
+        ++row;
+    }
     root->addLayout(grid);
 
     auto* buttons = new QHBoxLayout;
@@ -95,10 +122,28 @@ QString TfFilterMore::deliveryNote() const
     return eSzallIdc->isVisibleTo(this) ? eSzallIdc->text().trimmed() : QString();
 }
 
+QList<FilterMoreField> TfFilterMore::fields() const
+{
+    QList<FilterMoreField> out = m_fields;
+    for (int i = 0; i < out.size() && i < m_fieldControls.size(); ++i) {
+        QWidget* c = m_fieldControls.at(i);
+        out[i].value = qobject_cast<QComboBox*>(c) ? static_cast<QComboBox*>(c)->currentText()
+                                                   : static_cast<QLineEdit*>(c)->text();
+    }
+    return out;
+}
+
 bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& deliveryNote,
                     bool showDeliveryNote)
 {
-    TfFilterMore dlg(from, to, deliveryNote, showDeliveryNote, owner);
+    QList<FilterMoreField> none;
+    return FilterMoreEdit(owner, from, to, deliveryNote, showDeliveryNote, none);
+}
+
+bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& deliveryNote,
+                    bool showDeliveryNote, QList<FilterMoreField>& fields)
+{
+    TfFilterMore dlg(from, to, deliveryNote, showDeliveryNote, owner, fields);
     // At the bottom right corner of the main window.
     if (QWidget* main = owner ? owner->window() : nullptr) {
         const QRect r = main->frameGeometry();
@@ -109,6 +154,7 @@ bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& del
     from = dlg.from();
     to = dlg.to();
     deliveryNote = dlg.deliveryNote();
+    fields = dlg.fields();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ticketpages/ticketlistpage.h"
 
+#include <algorithm>
+
 #include "ticketpages/filtermore.h"
 
 #include "common/textformat.h"
@@ -301,16 +303,31 @@ void TTicketListPage::build()
     fl->addLayout(row3);
 
     // Row 4: the definable fields marked searchable ("K" in their options).
+    // The first three go on the panel; the fourth and later on the hidden panel that the
+    // window of more search conditions shows.
     QHBoxLayout* row4 = nullptr;
+    pnFilterMore = new QFrame(this);
+    pnFilterMore->setObjectName(QStringLiteral("pnFilterMore"));
+    pnFilterMore->hide();
+    auto* hidden = new QVBoxLayout(pnFilterMore);
     for (const Tmezodef& f : m_env.fields) {
         if (!f.options.contains(QLatin1Char('K')))
             continue;
-        if (!row4)
-            row4 = new QHBoxLayout;
+        const bool onPanel = m_fieldControls.size() < 3;
+        QHBoxLayout* target = nullptr;
+        if (onPanel) {
+            if (!row4)
+                row4 = new QHBoxLayout;
+            target = row4;
+        } else {
+            target = new QHBoxLayout;
+            hidden->addLayout(target);
+        }
         FieldControl fc;
         fc.field = f;
+        fc.hidden = !onPanel;
         fc.caption = Label(QStringLiteral("lmj") + f.name, f.caption + QLatin1Char(':'));
-        row4->addWidget(fc.caption);
+        target->addWidget(fc.caption);
         if (f.kind == MezodefKind::Choice) {
             fc.choice = new QComboBox;
             fc.choice->setObjectName(QStringLiteral("cmj") + f.name);
@@ -319,17 +336,19 @@ void TTicketListPage::build()
             fc.choice->addItem(QString());
             fc.choice->addItems(f.choices);
             fc.choice->setMinimumWidth(140);
-            row4->addWidget(fc.choice);
+            target->addWidget(fc.choice);
             connect(fc.choice, &QComboBox::activated, this, Logged(this, [this] { Search(); }));
         } else {
             fc.edit = Edit(QStringLiteral("emj") + f.name);
             if (f.kind == MezodefKind::FreeText && f.maxLength > 0)
                 fc.edit->setMaxLength(f.maxLength);
-            row4->addWidget(fc.edit);
+            target->addWidget(fc.edit);
             connect(fc.edit, &QLineEdit::returnPressed, this, Logged(this, [this] { Search(); }));
         }
         m_fieldControls << fc;
     }
+    if (std::any_of(m_fieldControls.begin(), m_fieldControls.end(), [](const FieldControl& fc) { return fc.hidden; }))
+        btnfiltermore->setVisible(true);
     // The same row ends with the buttons other windows hang on the list (photos,
     // statistics, settlement).
     if (!row4)
@@ -732,11 +751,34 @@ void TTicketListPage::filterMore()
 {
     activity();
     QDateTime from = dttol->dateTime(), to = dtig->dateTime();
+    // Copies of the hidden panel's field controls go into the window, their values come back.
+    QList<FilterMoreField> fields;
+    QList<FieldControl*> hiddenControls;
+    for (FieldControl& fc : m_fieldControls) {
+        if (!fc.hidden)
+            continue;
+        FilterMoreField f;
+        f.name = fc.choice ? fc.choice->objectName() : fc.edit->objectName();
+        f.caption = fc.field.caption;
+        f.choice = fc.choice != nullptr;
+        f.choices = fc.field.choices;
+        f.maxLength = fc.edit ? fc.edit->maxLength() : 0;
+        f.value = fc.value();
+        fields << f;
+        hiddenControls << &fc;
+    }
     if (!FilterMoreEdit(this, from, to, m_deliveryNote,
-                        !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty()))
+                        !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty(), fields))
         return;
     dttol->setDateTime(from);
     dtig->setDateTime(to);
+    for (int i = 0; i < fields.size() && i < hiddenControls.size(); ++i) {
+        FieldControl& fc = *hiddenControls.at(i);
+        if (fc.choice)
+            fc.choice->setCurrentIndex(qMax(0, fc.choice->findText(fields.at(i).value)));
+        else
+            fc.edit->setText(fields.at(i).value);
+    }
     Search();
 }
 

@@ -119,6 +119,8 @@ public:
     QPushButton* btnfilter = nullptr;
     QPushButton* btnfilternull = nullptr;
     QPushButton* btnfiltermore = nullptr;
+    // Searchable definable fields beyond the third; shown in the window of more conditions.
+    QFrame* pnFilterMore = nullptr;
     QFrame* pnListHeader = nullptr;
     QLabel* lPrevNetto = nullptr;
     QLabel* lPrevTiszta = nullptr;
@@ -167,6 +169,7 @@ private:
         QLabel* caption = nullptr;
         QLineEdit* edit = nullptr;
         QComboBox* choice = nullptr;
+        bool hidden = false; // on pnFilterMore
         QString value() const;
     };
     QList<FieldControl> m_fieldControls;

@@ -155,6 +155,38 @@ TEST_F(TicketListPageTest, SearchableDefinableFieldHasItsOwnFilterControl)
     EXPECT_EQ(page->dataset().rowCount(), 4);
 }
 
+// The fourth searchable field and later ones wait on the hidden panel; the window of more
+// conditions shows copies of them and hands their values back.
+TEST_F(TicketListPageTest, FieldsBeyondTheThirdAreSearchedFromTheWindowOfMoreConditions)
+{
+    env.fields = ParseMezodefs({QStringLiteral("fajta|Fajta|V|20|Alföld 90,Mv Kolo|K|"),
+                                QStringLiteral("silo|Siló||5||K|"), QStringLiteral("tabla|Tábla||5||K|"),
+                                QStringLiteral("szin|Szín||10||K|")});
+    MakePage();
+    ASSERT_NE(page->pnFilterMore, nullptr);
+    EXPECT_FALSE(page->pnFilterMore->isVisible());
+    auto* szin = page->pnFilterMore->findChild<QLineEdit*>(QStringLiteral("emjszin"));
+    ASSERT_NE(szin, nullptr); // the fourth
+    EXPECT_EQ(page->pnFilterMore->findChild<QLineEdit*>(QStringLiteral("emjtabla")), nullptr);
+    EXPECT_TRUE(page->btnfiltermore->isVisibleTo(page.get()));
+
+    // The window's copy of the field takes the value and gives it back.
+    TfFilterMore window(QDateTime::currentDateTime(), QDateTime::currentDateTime(), QString(), false, nullptr,
+                        {FilterMoreField{QStringLiteral("emjszin"), QStringLiteral("Szín"), {}, false, 10, QString()}});
+    auto* copy = window.findChild<QLineEdit*>(QStringLiteral("emjszin"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->maxLength(), 10);
+    copy->setText(QStringLiteral("piros"));
+    ASSERT_EQ(window.fields().size(), 1);
+    EXPECT_EQ(window.fields().first().value, QStringLiteral("piros"));
+
+    // The hidden control's value is searched like the others.
+    szin->setText(QStringLiteral("piros"));
+    page->btnfilter->click();
+    ASSERT_EQ(page->dataset().rowCount(), 1);
+    EXPECT_EQ(page->dataset().value(0, QStringLiteral("NETTO")).toInt(), 3000);
+}
+
 TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
 {
     MakePage();
