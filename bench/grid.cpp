@@ -3,6 +3,7 @@
 //
 //   bench_grid [rows]      (default 100000; QT_QPA_PLATFORM=offscreen without a display)
 
+#include "benchdb.h"
 #include "platform/dataset.h"
 #include "platform/fbdatabase.h"
 #include "core/upgrade.h"
@@ -31,13 +32,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     fb::Database db;
     db.create(QDir(dir.path()).filePath(QStringLiteral("grid.fdb")));
-    QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../core/sql/merleg.sql")));
-    if (!schema.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "schema not found\n");
+    if (!bench::CreateWeighingSchema(db))
         return 1;
-    }
-    for (const QString& st : SplitSqlSource(QString::fromUtf8(schema.readAll())))
-        db.executeImmediate(st);
     QElapsedTimer t;
     t.start();
     db.executeImmediate(QStringLiteral(

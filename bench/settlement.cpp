@@ -8,6 +8,7 @@
 // database: the file to use (made and filled when missing; default a temporary one);
 // tickets: how many to make (default 200000). QT_QPA_PLATFORM=offscreen without a display.
 
+#include "benchdb.h"
 #include "core/sqlkit.h"
 #include "reports/reportoutput.h"
 #include "settlement/statisticsreport.h"
@@ -29,14 +30,7 @@
 
 using namespace zorb;
 
-namespace {
-
-double Ms(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-} // namespace
+using bench::Ms;
 
 int main(int argc, char** argv)
 {
@@ -51,28 +45,14 @@ int main(int argc, char** argv)
     const QDateTime start = end.addYears(-2);
 
     SqlConnection conn;
-    if (!QFileInfo::exists(path)) {
-        conn.db().create(path);
-        QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../core/sql/merleg.sql")));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "schema not found\n");
-            return 1;
-        }
-        for (const QString& st : SplitSqlSource(QString::fromUtf8(schema.readAll())))
-            conn.db().executeImmediate(st);
-        DemoDataSpec spec;
-        spec.tickets = tickets;
-        spec.from = start;
-        spec.to = end;
-        spec.partners = 300;
-        spec.vehicles = 400;
-        QElapsedTimer t;
-        t.start();
-        const DemoDataResult r = GenerateDemoData(conn, spec);
-        std::printf("filled %lld tickets: %.1f s\n", static_cast<long long>(r.tickets), t.elapsed() / 1000.0);
-    } else {
-        conn.db().attach(path);
-    }
+    DemoDataSpec spec;
+    spec.tickets = tickets;
+    spec.from = start;
+    spec.to = end;
+    spec.partners = 300;
+    spec.vehicles = 400;
+    if (!bench::OpenBenchDatabase(conn, path, &spec))
+        return 1;
 
     TicketFilter filter;
     filter.state = TicketState::Closed;

@@ -7,6 +7,7 @@
 // database: the file to use (made when missing; default a temporary one); tickets: how many
 // tickets to run through their day (default 2000).
 
+#include "benchdb.h"
 #include "core/sqlkit.h"
 #include "tickets/ticketedit.h"
 #include "tickets/ticketflow.h"
@@ -33,18 +34,8 @@ int main(int argc, char** argv)
     const int tickets = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000;
 
     SqlConnection conn;
-    if (!QFileInfo::exists(path)) {
-        conn.db().create(path);
-        QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../core/sql/merleg.sql")));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "schema not found\n");
-            return 1;
-        }
-        for (const QString& st : SplitSqlSource(QString::fromUtf8(schema.readAll())))
-            conn.db().executeImmediate(st);
-    } else {
-        conn.db().attach(path);
-    }
+    if (!bench::OpenBenchDatabase(conn, path, nullptr))
+        return 1;
     TicketEnv env;
     env.db = &conn;
     env.stationPrefix = QStringLiteral("B1");

@@ -10,6 +10,7 @@
 // cumulation; isql-fb running the same SELECT and fetching every row; the time to show the
 // last screen (Ctrl+End); the peak resident memory after scrolling through the whole list.
 
+#include "benchdb.h"
 #include "tickets/ticketlist.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
@@ -66,10 +67,7 @@ QString Literal(const SqlCommand& c)
     return out;
 }
 
-double Ms(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+using bench::Ms;
 
 } // namespace
 
@@ -86,31 +84,14 @@ int main(int argc, char** argv)
     const QDateTime start = end.addYears(-4);
 
     SqlConnection conn;
-    if (!QFileInfo::exists(path)) {
-        conn.db().create(path);
-        QFile schema(
-            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../core/sql/merleg.sql")));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "schema not found\n");
-            return 1;
-        }
-        for (const QString& st : SplitSqlSource(QString::fromUtf8(schema.readAll())))
-            conn.db().executeImmediate(st);
-        DemoDataSpec spec;
-        spec.tickets = tickets;
-        spec.from = start;
-        spec.to = end;
-        spec.partners = 600;
-        spec.vehicles = 900;
-        QElapsedTimer t;
-        t.start();
-        const DemoDataResult r = GenerateDemoData(conn, spec);
-        std::printf("filled %lld tickets, %d partners, %d vehicles: %.1f s\n",
-                    static_cast<long long>(r.tickets), r.partners + r.carriers, r.vehicles,
-                    t.elapsed() / 1000.0);
-    } else {
-        conn.db().attach(path);
-    }
+    DemoDataSpec spec;
+    spec.tickets = tickets;
+    spec.from = start;
+    spec.to = end;
+    spec.partners = 600;
+    spec.vehicles = 900;
+    if (!bench::OpenBenchDatabase(conn, path, &spec))
+        return 1;
 
     // One quarter of closed tickets, season cumulation from the start of the year before.
     TicketFilter filter;
