@@ -43,10 +43,7 @@ QList<GroupDeductionUpdate> PlanGroupDeduction(const QList<TicketRow>& rows, con
 SqlCommand GroupDeductionCommand(const GroupDeductionUpdate& u)
 {
     FieldList fields;
-    fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);
-    fields.add(QStringLiteral("ROSTA"), u.result.rosta);
-    fields.add(QStringLiteral("VIZELVONAS"), u.result.vizelvonas);
-    fields.add(QStringLiteral("TISZTA"), u.result.tiszta);
+    AddDryingFields(fields, u.result);
     fields.add(QStringLiteral("SZEMET"), GeneralNumberText(u.impurity));
     fields.add(QStringLiteral("VIZ"), GeneralNumberText(u.moisture));
     return BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), fields, QStringLiteral("WHERE MERLEGID=?"),

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "core/params.h"
+#include "core/sqlkit.h"
 #include "common/textformat.h"
 
 
@@ -176,6 +177,24 @@ SummaryTexts TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& t, const Summ
     t.captionLines = b.texts().captions;
     t.valueLines = b.texts().values;
     return b.texts();
+}
+
+DryingResult TicketDryingResult(const Tmerlegjegy& ticket)
+{
+    DryingResult r;
+    r.tiszta = ticket.tiszta;
+    r.vizelvonas = ticket.vizelvonas;
+    r.rosta = ticket.rosta;
+    r.elorosta = ticket.elorosta;
+    return r;
+}
+
+void AddDryingFields(FieldList& fields, const DryingResult& result)
+{
+    fields.add(QStringLiteral("ELOROSTA"), result.elorosta);
+    fields.add(QStringLiteral("ROSTA"), result.rosta);
+    fields.add(QStringLiteral("VIZELVONAS"), result.vizelvonas);
+    fields.add(QStringLiteral("TISZTA"), result.tiszta);
 }
 
 } // namespace zorb

@@ -3,6 +3,7 @@
 // The weighing ticket: the in-memory record Tmerlegjegy of one TMERLEG row with the names
 // from its joins, its states and number, and the texts built from it.
 
+#include "tickets/drying.h"
 #include "tickets/ticketenv.h"
 
 #include <QDateTime>
@@ -10,6 +11,8 @@
 
 
 namespace zorb {
+
+class FieldList;
 
 // Widths of the record's text fields; longer texts are cut when stored into the record.
 namespace TicketWidth {
@@ -128,6 +131,11 @@ SummaryTexts TicketExtraSummary(const TicketEnv& env, Tmerlegjegy& ticket,
 // ELOROSTA, ROSTA, VIZELVONAS and TISZTA (an unknown method leaves them as they are).
 // Returns the result of ComputeDrying.
 bool TicketComputeDrying(const TicketEnv& env, Tmerlegjegy& ticket);
+
+// The ticket's four drying results.
+DryingResult TicketDryingResult(const Tmerlegjegy& ticket);
+// The drying results as the columns ELOROSTA, ROSTA, VIZELVONAS and TISZTA of a change.
+void AddDryingFields(FieldList& fields, const DryingResult& result);
 
 // Loads the ticket with the list query's columns (names from the joins) and builds its
 // number text. When there is no such ticket only MERLEGID is set. The reading transaction

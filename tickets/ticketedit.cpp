@@ -171,10 +171,7 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
     f.add(QStringLiteral("SZARITALG"), int(t.szaritalg));
     f.add(QStringLiteral("SZEMET"), t.szaritalg != 0 ? t.szemet : 0.0);
     f.add(QStringLiteral("VIZ"), t.szaritalg != 0 ? t.viz : 0.0);
-    f.add(QStringLiteral("ELOROSTA"), t.elorosta);
-    f.add(QStringLiteral("ROSTA"), t.rosta);
-    f.add(QStringLiteral("VIZELVONAS"), t.vizelvonas);
-    f.add(QStringLiteral("TISZTA"), t.tiszta);
+    AddDryingFields(f, TicketDryingResult(t));
     f.add(QStringLiteral("MEGJ"), t.megj.left(TicketWidth::megj));
     f.add(QStringLiteral("BIMG"), t.bimg);
     f.add(QStringLiteral("TIMG"), t.timg);

@@ -90,10 +90,7 @@ int MakeKlon(const TicketEnv& env, int merlegid, bool full)
         f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(src.bttoido));
         f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(src.taraido));
         f.add(QStringLiteral("NETTO"), src.netto);
-        f.add(QStringLiteral("ELOROSTA"), src.elorosta);
-        f.add(QStringLiteral("ROSTA"), src.rosta);
-        f.add(QStringLiteral("VIZELVONAS"), src.vizelvonas);
-        f.add(QStringLiteral("TISZTA"), src.tiszta);
+        AddDryingFields(f, TicketDryingResult(src));
         f.add(QStringLiteral("SZARITALG"), int(src.szaritalg));
     } else if (!src.frsz.isEmpty()) {
         const std::optional<SqlRow> gk =
@@ -142,10 +139,7 @@ WeighingResult StoreWeighing(const TicketEnv& env, int merlegid, WeighColumn col
     f.add(gross ? QStringLiteral("BTTOIDO") : QStringLiteral("TARAIDO"), NowOr(at));
     f.add(gross ? QStringLiteral("KEZIBTTO") : QStringLiteral("KEZITARA"), 0);
     f.add(QStringLiteral("NETTO"), t.netto);
-    f.add(QStringLiteral("ELOROSTA"), t.elorosta);
-    f.add(QStringLiteral("ROSTA"), t.rosta);
-    f.add(QStringLiteral("VIZELVONAS"), t.vizelvonas);
-    f.add(QStringLiteral("TISZTA"), t.tiszta);
+    AddDryingFields(f, TicketDryingResult(t));
     if (photos)
         f.add(gross ? QStringLiteral("BIMG") : QStringLiteral("TIMG"), *photos);
     QStringList details{QStringLiteral("weight=%1").arg(weight),
@@ -183,10 +177,7 @@ void MerlegjegyBttoTaraCsere(const TicketEnv& env, int merlegid)
     f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(t.bttoido));
     f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(t.taraido));
     f.add(QStringLiteral("NETTO"), t.netto);
-    f.add(QStringLiteral("ELOROSTA"), t.elorosta);
-    f.add(QStringLiteral("ROSTA"), t.rosta);
-    f.add(QStringLiteral("VIZELVONAS"), t.vizelvonas);
-    f.add(QStringLiteral("TISZTA"), t.tiszta);
+    AddDryingFields(f, TicketDryingResult(t));
     WithHistory(env, [&](TicketHistoryTransaction& h) {
         if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f, QStringLiteral("WHERE MERLEGID=?"),
                                      {merlegid})) > 0)

@@ -207,10 +207,7 @@ int RecalcDrying(const TicketEnv& env, const QList<TicketRow>& rows)
     // Each ticket with its history row.
     for (const DryingUpdate& u : updates) {
         FieldList fields;
-        fields.add(QStringLiteral("ELOROSTA"), u.result.elorosta);
-        fields.add(QStringLiteral("ROSTA"), u.result.rosta);
-        fields.add(QStringLiteral("VIZELVONAS"), u.result.vizelvonas);
-        fields.add(QStringLiteral("TISZTA"), u.result.tiszta);
+        AddDryingFields(fields, u.result);
         WithHistory(env, [&](TicketHistoryTransaction& h) {
             const std::optional<SqlRow> before = h.ticketRow(u.merlegid);
             if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), fields,

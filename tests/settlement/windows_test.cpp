@@ -253,8 +253,9 @@ TEST_F(SettlementWindows, GroupDeductionEnablesEachGroupByItsBox)
     EXPECT_TRUE(g.setMoisture);
     EXPECT_FALSE(g.setImpurity);
     EXPECT_DOUBLE_EQ(g.moisture, 18.75);
-    if (const QString out = ShotDir(); !out.isEmpty())
+    if (const QString out = ShotDir(); !out.isEmpty()) {
         EXPECT_TRUE(w.grab().save(QDir(out).filePath(QStringLiteral("group-deduction-window.png"))));
+    }
 }
 
 TEST_F(SettlementWindows, StatisticsPrintoutShowsTheGroupsAndTotalsOfAGroupBy)
@@ -338,8 +339,9 @@ TEST_F(SettlementWindows, StatisticsPrintoutShowsTheGroupsAndTotalsOfAGroupBy)
     EXPECT_TRUE(HasLine(oneText, {QStringLiteral("Mindösszesen"), Thousands(all->value(0).toLongLong())}));
     EXPECT_EQ(ReadStatChoice(conn).text(), QStringLiteral("0|0|3|0"));
 
-    if (!ShotDir().isEmpty())
+    if (!ShotDir().isEmpty()) {
         EXPECT_TRUE(dlg.grab().save(QDir(out).filePath(QStringLiteral("statistics-window.png"))));
+    }
 }
 
 } // namespace
@@ -386,7 +388,7 @@ TEST_F(SettlementWindows, PicturesInEveryLanguage)
         GTEST_SKIP() << "ZORB_SHOT_DIR is not set";
     params.setOption(QStringLiteral("elsz.tarolasiveszteseg"), QStringLiteral("1"));
     const TszaritasRec totals = WorkedTotals();
-    for (const QString code : {QStringLiteral("en"), QStringLiteral("ro")}) {
+    for (const QString& code : {QStringLiteral("en"), QStringLiteral("ro")}) {
         LanguageStore other;
         SetLanguage(other, code, nullptr, &conn);
         SetCurrentLanguageStore(&other);

@@ -551,7 +551,7 @@ TEST(TicketEditorShots, NewCropTicketAndViewOnly)
     const int closed = SingleValue(conn, {QStringLiteral("SELECT FIRST 1 M.MERLEGID FROM TMERLEG M JOIN TMNEM K "
                                                          "ON K.MNEMID = M.MNEM WHERE M.FLAG = 'C' AND K.SZARIT = 1 "
                                                          "ORDER BY M.MERLEGID"), {}}).toInt();
-    for (const QString code : {QStringLiteral("hu"), QStringLiteral("en"), QStringLiteral("ro")}) {
+    for (const QString& code : {QStringLiteral("hu"), QStringLiteral("en"), QStringLiteral("ro")}) {
         LanguageStore language;
         SetLanguage(language, code, nullptr, &conn);
         SetCurrentLanguageStore(&language);
