@@ -36,7 +36,7 @@ inline bool CreateWeighingSchema(zorb::fb::Database& db)
 }
 
 // Attaches the database at path when it is there; otherwise creates it with the schema and,
-// with a spec, fills it and says how long that took. False when the schema is not found.
+// with the demo data settings, fills it and says how long that took. False when the schema is not found.
 inline bool OpenBenchDatabase(zorb::SqlConnection& conn, const QString& path, const zorb::DemoDataSpec* fill)
 {
     if (QFileInfo::exists(path)) {
