@@ -55,6 +55,25 @@ std::optional<LookupPick> Browse(MasterData& md, QWidget* owner, ListLookup kind
     return pick;
 }
 
+// A code of a definable field's code list (TKOD rows of TABLA = the field's name).
+std::optional<LookupPick> BrowseCode(MasterData& md, QWidget* owner, const QString& field, const QString& title)
+{
+    TDataset& ds = md.qrykod();
+    Ttablafilter* filter = md.filter(ds);
+    if (!filter)
+        return std::nullopt;
+    if (ds.param(QStringLiteral("ptabla")).toString() != field) {
+        ds.setParam(QStringLiteral("ptabla"), field);
+        if (ds.isOpen())
+            ds.close();
+    }
+    // Codes are picked here for a search, not edited: a new code would miss its list.
+    if (!ShowTblView(owner, TblViewStyle::Modal, title, QStringLiteral("enbledit=0"), QString(),
+                     QStringLiteral("KODID"), *filter, ds))
+        return std::nullopt;
+    return LookupPick{ds.value(QStringLiteral("KODID")).toInt(), ds.value(QStringLiteral("NEV")).toString()};
+}
+
 } // namespace
 
 void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const TicketEnv& env,
@@ -67,6 +86,9 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         TicketListServices services;
         services.lookup = [&masterData](QWidget* owner, ListLookup kind, const QString& title) {
             return Browse(masterData, owner, kind, title);
+        };
+        services.lookupCode = [&masterData](QWidget* owner, const QString& field, const QString& title) {
+            return BrowseCode(masterData, owner, field, title);
         };
         services.editCumulation = [&masterData](QWidget* owner, QDate& start) {
             return GongyolitesEdit(owner, masterData.db(), start);

@@ -16,8 +16,9 @@
 namespace zorb {
 
 TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QString& deliveryNote,
-                           bool showDeliveryNote, QWidget* owner, const QList<FilterMoreField>& fields)
-    : QDialog(owner), m_fields(fields)
+                           bool showDeliveryNote, QWidget* owner, const QList<FilterMoreField>& fields,
+                           PickCodeFn pickCode)
+    : QDialog(owner), m_fields(fields), m_pickCode(std::move(pickCode))
 {
     setObjectName(QStringLiteral("ffilter"));
     setWindowTitle(QStringLiteral("További keresési feltételek"));
@@ -66,8 +67,17 @@ TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QSt
     // The definable fields of the list's hidden panel, one under the other.
     int row = 3;
     for (const FilterMoreField& f : m_fields) {
-        // The field's own caption: no name, so the window's translation leaves it alone.
-        auto* caption = new QLabel(f.caption + QLatin1Char(':'));
+        // The field's own caption: no name, so the window's translation leaves it alone. A
+        // code-list field's caption is a flat button that picks a code into the edit.
+        QWidget* caption = nullptr;
+        QPushButton* codeButton = nullptr;
+        if (f.codeList) {
+            codeButton = new QPushButton(f.caption + QLatin1Char(':'));
+            codeButton->setFlat(true);
+            caption = codeButton;
+        } else {
+            caption = new QLabel(f.caption + QLatin1Char(':'));
+        }
         QWidget* control = nullptr;
         if (f.choice) {
             auto* c = new QComboBox;
@@ -84,6 +94,22 @@ TfFilterMore::TfFilterMore(const QDateTime& from, const QDateTime& to, const QSt
         }
         control->setObjectName(f.name);
         control->setMinimumHeight(32);
+        if (codeButton) {
+            const int index = int(m_fieldControls.size());
+            auto* edit = static_cast<QLineEdit*>(control);
+            connect(codeButton, &QPushButton::clicked, this, Logged(this, [this, index, edit, codeButton] {
+                if (!m_pickCode)
+                    return;
+                FilterMoreField& field = m_fields[index];
+                const QString name = field.name.mid(3); // the control's name without "emj"
+                if (const auto picked = m_pickCode(this, name, codeButton->text())) {
+                    edit->setText(picked->second);
+                    field.codeKey = picked->first;
+                }
+            }));
+            // Typing searches by the text: the picked key is forgotten.
+            connect(edit, &QLineEdit::textEdited, this, [this, index] { m_fields[index].codeKey = 0; });
+        }
         grid->addWidget(caption, row, 0);
         grid->addWidget(control, row, 1);
         m_fieldControls << control;
@@ -141,9 +167,9 @@ bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& del
 }
 
 bool FilterMoreEdit(QWidget* owner, QDateTime& from, QDateTime& to, QString& deliveryNote,
-                    bool showDeliveryNote, QList<FilterMoreField>& fields)
+                    bool showDeliveryNote, QList<FilterMoreField>& fields, PickCodeFn pickCode)
 {
-    TfFilterMore dlg(from, to, deliveryNote, showDeliveryNote, owner, fields);
+    TfFilterMore dlg(from, to, deliveryNote, showDeliveryNote, owner, fields, std::move(pickCode));
     // At the bottom right corner of the main window.
     if (QWidget* main = owner ? owner->window() : nullptr) {
         const QRect r = main->frameGeometry();

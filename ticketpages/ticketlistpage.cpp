@@ -326,8 +326,17 @@ void TTicketListPage::build()
         FieldControl fc;
         fc.field = f;
         fc.hidden = !onPanel;
-        fc.caption = Label(QStringLiteral("lmj") + f.name, f.caption + QLatin1Char(':'));
-        target->addWidget(fc.caption);
+        if (f.kind == MezodefKind::CodeList) {
+            fc.codeButton = new QPushButton(f.caption + QLatin1Char(':'));
+            fc.codeButton->setObjectName(QStringLiteral("lmj") + f.name);
+            fc.codeButton->setFlat(true);
+            const int index = int(m_fieldControls.size());
+            connect(fc.codeButton, &QPushButton::clicked, this, Logged(this, [this, index] { pickCode(index); }));
+            target->addWidget(fc.codeButton);
+        } else {
+            fc.caption = Label(QStringLiteral("lmj") + f.name, f.caption + QLatin1Char(':'));
+            target->addWidget(fc.caption);
+        }
         if (f.kind == MezodefKind::Choice) {
             fc.choice = new QComboBox;
             fc.choice->setObjectName(QStringLiteral("cmj") + f.name);
@@ -344,6 +353,11 @@ void TTicketListPage::build()
                 fc.edit->setMaxLength(f.maxLength);
             target->addWidget(fc.edit);
             connect(fc.edit, &QLineEdit::returnPressed, this, Logged(this, [this] { Search(); }));
+            if (fc.codeButton) {
+                // Typing searches by the text: the picked code is forgotten.
+                const int index = int(m_fieldControls.size());
+                connect(fc.edit, &QLineEdit::textEdited, this, [this, index] { m_fieldControls[index].codeKey = 0; });
+            }
         }
         m_fieldControls << fc;
     }
@@ -523,7 +537,7 @@ void TTicketListPage::Retranslate()
         m_ds->setFieldTitle(f.name, f.caption);
     // Captions of the definable fields are their own, not translations.
     for (const FieldControl& fc : m_fieldControls)
-        fc.caption->setText(fc.field.caption + QLatin1Char(':'));
+        fc.setCaptionText(fc.field.caption + QLatin1Char(':'));
     if (m_ds->isOpen()) {
         m_ds->refreshFields();
         widenColumns();
@@ -605,6 +619,19 @@ QString TTicketListPage::FieldControl::value() const
     return edit ? edit->text().trimmed() : choice ? choice->currentText().trimmed() : QString();
 }
 
+QString TTicketListPage::FieldControl::captionText() const
+{
+    return codeButton ? codeButton->text() : caption ? caption->text() : QString();
+}
+
+void TTicketListPage::FieldControl::setCaptionText(const QString& text) const
+{
+    if (codeButton)
+        codeButton->setText(text);
+    else if (caption)
+        caption->setText(text);
+}
+
 void TTicketListPage::widenColumns()
 {
     // The widths in characters are the least; the rows read so far widen a column they
@@ -637,11 +664,12 @@ void TTicketListPage::ResetFilter()
     m_movement->button(0)->setChecked(true);
     m_articleKey = m_partnerKey = m_carrierKey = m_kindKey = 0;
     m_deliveryNote.clear();
-    for (const FieldControl& fc : m_fieldControls) {
+    for (FieldControl& fc : m_fieldControls) {
         if (fc.edit)
             fc.edit->clear();
         if (fc.choice)
             fc.choice->setCurrentIndex(0);
+        fc.codeKey = 0;
     }
     Search();
 }
@@ -699,7 +727,7 @@ QString TTicketListPage::PrtSzukitesiFeltetelek()
                 QLatin1Char(' ') + m_deliveryNote;
     for (const FieldControl& fc : m_fieldControls)
         if (!fc.value().isEmpty())
-            parts << fc.caption->text() + QLatin1Char(' ') + fc.value();
+            parts << fc.captionText() + QLatin1Char(' ') + fc.value();
     const QString words = parts.join(QStringLiteral(", "));
     if (m_services.status)
         m_services.status(words);
@@ -734,6 +762,19 @@ void TTicketListPage::pick(ListLookup kind, QPushButton* button, QLineEdit* edit
         *key = picked->key;
 }
 
+void TTicketListPage::pickCode(int fieldControl)
+{
+    activity();
+    FieldControl& fc = m_fieldControls[fieldControl];
+    if (!m_services.lookupCode || !fc.codeButton || !fc.edit)
+        return;
+    const std::optional<LookupPick> picked = m_services.lookupCode(this, fc.field.name, fc.codeButton->text());
+    if (!picked)
+        return;
+    fc.edit->setText(picked->name);
+    fc.codeKey = picked->key;
+}
+
 void TTicketListPage::editCumulation()
 {
     activity();
@@ -764,11 +805,22 @@ void TTicketListPage::filterMore()
         f.choices = fc.field.choices;
         f.maxLength = fc.edit ? fc.edit->maxLength() : 0;
         f.value = fc.value();
+        f.codeList = fc.codeButton != nullptr;
+        f.codeKey = fc.codeKey;
         fields << f;
         hiddenControls << &fc;
     }
+    PickCodeFn pickCode;
+    if (m_services.lookupCode) {
+        pickCode = [this](QWidget* owner, const QString& field,
+                          const QString& title) -> std::optional<std::pair<int, QString>> {
+            if (const std::optional<LookupPick> picked = m_services.lookupCode(owner, field, title))
+                return std::make_pair(picked->key, picked->name);
+            return std::nullopt;
+        };
+    }
     if (!FilterMoreEdit(this, from, to, m_deliveryNote,
-                        !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty(), fields))
+                        !m_env.option(QStringLiteral("prt.szallev")).trimmed().isEmpty(), fields, pickCode))
         return;
     dttol->setDateTime(from);
     dtig->setDateTime(to);
@@ -778,6 +830,7 @@ void TTicketListPage::filterMore()
             fc.choice->setCurrentIndex(qMax(0, fc.choice->findText(fields.at(i).value)));
         else
             fc.edit->setText(fields.at(i).value);
+        fc.codeKey = fields.at(i).codeKey;
     }
     Search();
 }

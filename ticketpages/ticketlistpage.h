@@ -45,6 +45,9 @@ struct TicketListServices
 {
     // Opens the table browser of kind titled title; the picked row, or none.
     std::function<std::optional<LookupPick>(QWidget* owner, ListLookup kind, const QString& title)> lookup;
+    // Opens the table browser over the code list of a definable field (by name) titled
+    // title; the picked code (its key and NEV), or none.
+    std::function<std::optional<LookupPick>(QWidget* owner, const QString& field, const QString& title)> lookupCode;
     // Edits the season cumulation's start; true on OK (start changed).
     std::function<bool(QWidget* owner, QDate& start)> editCumulation;
     // Activity on the list (mouse over the grid, a title click): the idle interval starts anew.
@@ -142,6 +145,7 @@ private:
     void build();
     void setupDataset();
     void pick(ListLookup kind, QPushButton* button, QLineEdit* edit, int* key);
+    void pickCode(int fieldControl);
     void editCumulation();
     void filterMore();
     void activity();
@@ -166,11 +170,15 @@ private:
     struct FieldControl
     {
         Tmezodef field;
-        QLabel* caption = nullptr;
+        QLabel* caption = nullptr;       // free-text and choice-list fields
+        QPushButton* codeButton = nullptr; // code-list fields: picks a code into the edit
+        int codeKey = 0;                 // the picked code (0: typed or none)
         QLineEdit* edit = nullptr;
         QComboBox* choice = nullptr;
         bool hidden = false; // on pnFilterMore
         QString value() const;
+        QString captionText() const;
+        void setCaptionText(const QString& text) const;
     };
     QList<FieldControl> m_fieldControls;
 };

@@ -187,6 +187,55 @@ TEST_F(TicketListPageTest, FieldsBeyondTheThirdAreSearchedFromTheWindowOfMoreCon
     EXPECT_EQ(page->dataset().value(0, QStringLiteral("NETTO")).toInt(), 3000);
 }
 
+// A code-list field's caption is a flat button: it picks a code of the field's own list
+// into the edit, which is then searched like typed text; reset forgets the pick. Its copy in
+// the window of more conditions picks the same way.
+TEST_F(TicketListPageTest, CodeListButtonPicksACodeOfTheFieldsListIntoItsEdit)
+{
+    env.fields = ParseMezodefs({QStringLiteral("szin|Szín|L|10||K|"), QStringLiteral("silo|Siló||5||K|"),
+                                QStringLiteral("tabla|Tábla||5||K|"), QStringLiteral("fajta|Fajta|L|20||K|")});
+    QStringList asked;
+    services.lookupCode = [&asked](QWidget*, const QString& field, const QString& title) {
+        asked << field + QLatin1Char('/') + title;
+        return std::optional<LookupPick>(LookupPick{field == QLatin1String("szin") ? 7 : 9, QStringLiteral("piros")});
+    };
+    MakePage();
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("lmjszin"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isFlat());
+    EXPECT_EQ(button->text(), QStringLiteral("Szín:"));
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("emjszin"));
+    ASSERT_NE(edit, nullptr);
+    button->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("szin/Szín:")});
+    EXPECT_EQ(edit->text(), QStringLiteral("piros"));
+    page->btnfilter->click();
+    ASSERT_EQ(page->dataset().rowCount(), 1);
+    EXPECT_EQ(page->dataset().value(0, QStringLiteral("NETTO")).toInt(), 3000);
+    EXPECT_EQ(page->PrtSzukitesiFeltetelek(), QStringLiteral("ll.szuro Szín: piros"));
+    page->btnfilternull->click();
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(page->dataset().rowCount(), 4);
+
+    // The fourth field waits on the hidden panel; the window's copy of its button picks too.
+    TfFilterMore window(QDateTime::currentDateTime(), QDateTime::currentDateTime(), QString(), false, nullptr,
+                        {FilterMoreField{QStringLiteral("emjfajta"), QStringLiteral("Fajta"), {}, false, 20,
+                                         QString(), true, 0}},
+                        [](QWidget*, const QString& field, const QString&) {
+                            return std::optional<std::pair<int, QString>>({field == QLatin1String("fajta") ? 9 : 0,
+                                                                           QStringLiteral("Mv Kolo")});
+                        });
+    QPushButton* copyButton = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Fajta:"))
+            copyButton = b;
+    ASSERT_NE(copyButton, nullptr);
+    copyButton->click();
+    ASSERT_EQ(window.fields().size(), 1);
+    EXPECT_EQ(window.fields().first().value, QStringLiteral("Mv Kolo"));
+    EXPECT_EQ(window.fields().first().codeKey, 9);
+}
+
 TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
 {
     MakePage();
