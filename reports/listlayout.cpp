@@ -2,6 +2,9 @@
 
 #include "reports/rowsource.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <algorithm>
 
 namespace zorb::reports {
@@ -17,7 +20,32 @@ int Alignment(const ListColumnLayout& c)
     return Qt::AlignLeft;
 }
 
+// Texts are measured in a font this many pixels high: one em is this many pixels.
+constexpr int kMetricPixels = 100;
+constexpr double kMmPerPoint = 25.4 / 72;
+
+QFont MetricFont(const QString& family, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(kMetricPixels);
+    f.setBold(bold);
+    return f;
+}
+
 } // namespace
+
+double TextWidthMm(const QString& text, const QString& family, double points, bool bold)
+{
+    return QFontMetricsF(MetricFont(family, bold)).horizontalAdvance(text) / kMetricPixels * points * kMmPerPoint;
+}
+
+QString ElideToWidth(const QString& text, double widthMm, const QString& family, double points, bool bold)
+{
+    if (points <= 0 || widthMm <= 0)
+        return text;
+    return QFontMetricsF(MetricFont(family, bold))
+        .elidedText(text, Qt::ElideRight, widthMm / (points * kMmPerPoint) * kMetricPixels);
+}
 
 QList<double> ListColumnLefts(const QList<ListColumnLayout>& columns)
 {
@@ -62,7 +90,7 @@ bool LayoutListPage(ReportProject& project, const QList<ListColumnLayout>& colum
         const int align = Alignment(col);
 
         ReportComponent* c = project.createComponent(header, ReportComponent::Text, QStringLiteral("c_") + col.field);
-        c->text = col.caption;
+        c->text = ElideToWidth(col.caption, col.widthMm, kListFont, kListFontSize, col.bold);
         c->setPosition(lefts.at(i), 0);
         c->setSize(col.widthMm, 0);
         c->setFont(kListFont, kListFontSize, style);

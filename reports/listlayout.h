@@ -39,6 +39,10 @@ inline const QString kListFont = QStringLiteral("Arial");
 // The data view the list's data band runs over.
 inline const QString kListDataView = QStringLiteral("merlegdat");
 
+// The width of a line of text in a font, mm, and the text cut with "…" to fit widthMm.
+double TextWidthMm(const QString& text, const QString& family, double points, bool bold);
+QString ElideToWidth(const QString& text, double widthMm, const QString& family, double points, bool bold);
+
 // The left edge of every column, mm from the band's left.
 QList<double> ListColumnLefts(const QList<ListColumnLayout>& columns);
 
@@ -47,7 +51,7 @@ QList<double> ListColumnLefts(const QList<ListColumnLayout>& columns);
 bool ListColumnHasTotal(const QString& field);
 
 // Lays the columns out on "lista.MainPage" and binds the data band to rows (not owned; they
-// must outlive the run). Nothing is laid out when the page or one of the three bands is
+// must outlive the run). A caption wider than its column is cut with "…". Nothing is laid out when the page or one of the three bands is
 // missing (false). The footer's caption "osszesen" is narrowed so that it ends before the
 // first total.
 bool LayoutListPage(ReportProject& project, const QList<ListColumnLayout>& columns, RowSource* rows);

@@ -5,12 +5,16 @@
 #include "tickets/settlement.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 
 namespace zorb {
 
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy.MM.dd. HH:mm");
+// Texts are measured in a font this many pixels high, so one em is this many pixels.
+constexpr int kMetricPixels = 100;
+constexpr double kMmPerPoint = 25.4 / 72;
 
 // The columns every list report can name, with the list's built-in titles.
 struct PrintableColumn
@@ -30,6 +34,18 @@ const PrintableColumn kPrintable[] = {
 QString Whole(qint64 value)
 {
     return FormatText(QStringLiteral("%.0n"), {double(value)});
+}
+
+} // namespace
+
+namespace {
+
+// Long texts of the data band's columns cut to their widths.
+void ElideToDataBand(reports::ReportProject& project, const QString& page, TicketListRowSource& rows)
+{
+    reports::ReportPage* p = project.findPage(page);
+    if (const reports::ReportBand* data = p ? project.findBand(p, QStringLiteral("merlegdatDataBand")) : nullptr)
+        rows.elideToBand(*data);
 }
 
 } // namespace
@@ -89,7 +105,40 @@ QVariant TicketListRowSource::value(const QString& field) const
     if (m_row < 0 || m_row >= m_rows.size())
         return {};
     const auto it = m_index.constFind(field.toLower());
-    return it == m_index.constEnd() ? QVariant() : m_rows.at(m_row).at(it.value());
+    if (it == m_index.constEnd())
+        return {};
+    const QVariant v = m_rows.at(m_row).at(it.value());
+    const auto cut = m_elide.constFind(it.value());
+    if (cut == m_elide.constEnd() || v.typeId() != QMetaType::QString)
+        return v;
+    const QFontMetricsF fm(cut->font);
+    return fm.elidedText(v.toString(), Qt::ElideRight, cut->widthEm * kMetricPixels);
+}
+
+void TicketListRowSource::setElision(const QString& field, double widthMm, const QString& family, double points,
+                                     bool bold)
+{
+    const auto it = m_index.constFind(field.toLower());
+    if (it == m_index.constEnd() || widthMm <= 0 || points <= 0)
+        return;
+    Elision e;
+    e.font = QFont(family);
+    e.font.setPixelSize(kMetricPixels);
+    e.font.setBold(bold);
+    e.widthEm = widthMm / (points * kMmPerPoint);
+    m_elide.insert(it.value(), e);
+}
+
+void TicketListRowSource::elideToBand(const reports::ReportBand& band)
+{
+    for (const reports::ReportComponent& c : band.components) {
+        const QString field = c.field.trimmed();
+        if (c.kind != reports::ReportComponent::DataText || !c.format.isEmpty() || field.contains(u'+')
+            || field.contains(u'.') || field.contains(u'\'') || field.contains(u'"'))
+            continue;
+        setElision(field, c.width, c.font.isEmpty() ? QString::fromLatin1(reports::ReportProject::kDefaultFont) : c.font,
+                   c.size > 0 ? c.size : 10, c.style & reports::StyleBold);
+    }
 }
 
 // ---- parameters -------------------------------------------------------------------------
@@ -195,7 +244,9 @@ bool PrintUserList(const reports::PrintEnv& pe, const TicketEnv& env, const QStr
     request.portrait = ReadListPortrait(*env.db, listId);
     request.params = ListReportParams(env, context, columns);
     request.layoutList = [rows, layout](reports::ReportProject& project) {
-        reports::LayoutListPage(project, layout, rows.get());
+        if (!reports::LayoutListPage(project, layout, rows.get()))
+            return;
+        ElideToDataBand(project, QStringLiteral("lista.MainPage"), *rows);
     };
     return reports::PrintProject(pe, request, error);
 }
@@ -212,6 +263,7 @@ bool PrintDryingList(const reports::PrintEnv& pe, const TicketEnv& env, const Li
     request.params = ListReportParams(env, context);
     request.bindData = [rows](reports::ReportProject& project) {
         project.setDataView(reports::kListDataView, rows.get());
+        ElideToDataBand(project, QStringLiteral("szaritas.MainPage"), *rows);
     };
     return reports::PrintProject(pe, request, error);
 }

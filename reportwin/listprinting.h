@@ -14,6 +14,7 @@
 #include "tickets/ticketlist.h"
 #include "tickets/userlists.h"
 
+#include <QFont>
 #include <QHash>
 
 #include <functional>
@@ -33,8 +34,19 @@ public:
     bool next() override;
     QVariant value(const QString& field) const override;
     qsizetype count() const { return m_rows.size(); }
+    // Texts of field longer than widthMm in that font end in "…" so that they stay in their
+    // column.
+    void setElision(const QString& field, double widthMm, const QString& family, double points, bool bold);
+    // setElision for every data text of band that shows one text field as it is.
+    void elideToBand(const reports::ReportBand& band);
 
 private:
+    struct Elision
+    {
+        double widthEm = 0; // the column's width in ems of the font
+        QFont font;
+    };
+    QHash<int, Elision> m_elide; // field position -> how to cut
     QStringList m_fields;
     QHash<QString, int> m_index; // lower-case field -> position
     QList<QVariantList> m_rows;

@@ -19,6 +19,7 @@
 #include "widgets/dbgrid.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenu>
@@ -466,6 +467,12 @@ TEST_F(TicketActionsTest, DryingListButtonShownWithCropDryingUsableForIncomingOn
     page->Search();
     actions->btnvprint2->click();
     EXPECT_EQ(printedLists, QStringList{QStringLiteral("Szárítási lista (lezáratlan)")});
+    // A picture of the buttons for a person to look at.
+    if (const QString out = qEnvironmentVariable("ZORB_SHOT_DIR"); !out.isEmpty()) {
+        actions->resize(actions->sizeHint());
+        actions->show();
+        EXPECT_TRUE(actions->grab().save(QDir(out).filePath(QStringLiteral("ticketactions-lists.png"))));
+    }
 
     // Without crop drying the button is not there.
     env.options.cropDrying.on = false;
