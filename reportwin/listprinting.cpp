@@ -40,6 +40,42 @@ QString Whole(qint64 value)
 
 namespace {
 
+// Captions of the header band too wide for their columns break at a space onto a second line:
+// every data text showing Param.<name> (and a quoted suffix) gets its parameter broken.
+void WrapHeaderCaptions(reports::ReportProject& project, const QString& page)
+{
+    reports::ReportPage* p = project.findPage(page);
+    reports::ReportBand* header = p ? project.findBand(p, QStringLiteral("merlegdatBand")) : nullptr;
+    if (!header)
+        return;
+    for (const reports::ReportComponent& c : header->components) {
+        if (c.kind != reports::ReportComponent::DataText)
+            continue;
+        const QStringList terms = c.field.split(u'+');
+        const QString first = terms.value(0).trimmed();
+        if (!first.startsWith(QStringLiteral("Param."), Qt::CaseInsensitive))
+            continue;
+        const QString name = first.mid(6);
+        QString suffix;
+        for (qsizetype i = 1; i < terms.size(); ++i)
+            suffix += terms.at(i).trimmed().remove(u'\'').remove(u'"');
+        const QString value = project.parameter(name);
+        const QString family = c.font.isEmpty() ? QString::fromLatin1(reports::ReportProject::kDefaultFont) : c.font;
+        const double points = c.size > 0 ? c.size : 10;
+        const bool bold = c.style & reports::StyleBold;
+        const auto fits = [&](const QString& text) {
+            return reports::TextWidthMm(text, family, points, bold) <= c.width;
+        };
+        if (value.contains(u'\n') || fits(value + suffix))
+            continue;
+        for (qsizetype at = value.lastIndexOf(u' '); at > 0; at = value.lastIndexOf(u' ', at - 1))
+            if (fits(value.left(at))) {
+                project.setParameter(name, value.left(at) + u'\n' + value.mid(at + 1));
+                break;
+            }
+    }
+}
+
 // Long texts of the data band's columns cut to their widths.
 void ElideToDataBand(reports::ReportProject& project, const QString& page, TicketListRowSource& rows)
 {
@@ -264,6 +300,7 @@ bool PrintDryingList(const reports::PrintEnv& pe, const TicketEnv& env, const Li
     request.bindData = [rows](reports::ReportProject& project) {
         project.setDataView(reports::kListDataView, rows.get());
         ElideToDataBand(project, QStringLiteral("szaritas.MainPage"), *rows);
+        WrapHeaderCaptions(project, QStringLiteral("szaritas.MainPage"));
     };
     return reports::PrintProject(pe, request, error);
 }

@@ -375,7 +375,7 @@ INSERT INTO THISTORYHEAD (ID, HISTID, HASH)
 -- while the site has not saved a column list of its own, and the list index with the traffic
 -- list in it for a new site.
 UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('def_forgalom',
-  'mjegyid=24|PRINTIDO=27|FRSZ=21|CIKKNEV=30|PARTNERNEV=46|MNEMNEV=18|BTTO=18;R|TARA=18;R|NETTO=19;RB|MEGJ=44|')
+  'mjegyid=22|PRINTIDO=31|FRSZ=20|CIKKNEV=28|PARTNERNEV=42|MNEMNEV=20|BTTO=18;R|TARA=18;R|NETTO=22;RB|MEGJ=44|')
   MATCHING (KOD);
 INSERT INTO TFILE (KOD, ERTEK)
   SELECT 'deflistak', 'forgalom=Forgalom|' FROM RDB$DATABASE

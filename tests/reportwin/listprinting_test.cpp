@@ -134,7 +134,7 @@ TEST_P(ListPrinting, TwoThousandTicketsRunOverNumberedPagesWithTheTotalsOnceAtTh
     int plates = 0;
     for (int i = 0; i < n; ++i) {
         const QString& page = pages.at(i);
-        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\b%1 / %2\\s*$").arg(i + 1).arg(n))))
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\s*$").arg(i + 1).arg(n))))
             << "page " << i + 1;
         EXPECT_TRUE(page.contains(QStringLiteral("Rendszám"))) << "captions on page " << i + 1;
         EXPECT_EQ(page.contains(QStringLiteral("Összesen:")), i == n - 1) << "page " << i + 1;
@@ -176,8 +176,9 @@ TEST_P(ListPrinting, TheTrafficListOfANewSitePrintsTheShippedDefaultColumns)
         const QStringList pages = PdfPages(file);
         ASSERT_EQ(pages.size(), 1);
         for (const char* text : {english ? "Plate" : "Rendszám", english ? "Total:" : "Összesen:", "ABC-0003",
-                                 "32 003", "60 006", "1 / 1", "Kalász Mezőgazdasági"})
+                                 "32 003", "60 006", "Kalász Mezőgazdasági"})
             EXPECT_TRUE(pages.first().contains(QString::fromUtf8(text))) << text;
+        EXPECT_TRUE(pages.first().contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?1\\s*$"))));
     }
 }
 
