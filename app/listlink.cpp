@@ -107,6 +107,8 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         actions.edit = links.edit;
         actions.writeExport = links.writeExport;
         actions.print = links.print;
+        actions.printList = links.printList;
+        actions.printDrying = links.printDrying;
         actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };
         actions.snapshotInProgress = links.snapshotInProgress ? links.snapshotInProgress : [] { return false; };
         actions.cameraOn = links.cameraOn ? links.cameraOn : [] { return false; };

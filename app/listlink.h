@@ -23,6 +23,9 @@ struct TicketListLinks
     TicketExportFn writeExport;
     // Prints a ticket with the report of the key (prt.merlegjegy, prt.szallito).
     std::function<void(int merlegid, const QString& reportKey)> print;
+    // Prints the listed tickets: a user list by identifier, the drying list.
+    std::function<void(const QString& listId, const QString& title)> printList;
+    std::function<void(const QString& title)> printDrying;
     // The camera of the measurement: configured, still collecting, the last weighing's photos.
     std::function<bool()> cameraOn;
     std::function<bool()> snapshotInProgress;

@@ -32,11 +32,22 @@ reports::PrintEnv MakePrintEnv(DataModule& dm, const TicketEnv& env);
 std::function<void(int merlegid, const QString& reportKey)> MakeTicketPrintService(DataModule& dm, const TicketEnv& env,
                                                                                      std::function<QWidget*()> owner);
 
+// The list page's printouts: the user list of an identifier and the drying list, each of
+// the tickets the list page of owner() lists, in the preview window; a failure goes to the
+// error log and is shown.
+struct ListPrintServices
+{
+    std::function<void(const QString& listId, const QString& title)> printList;
+    std::function<void(const QString& title)> printDrying;
+};
+ListPrintServices MakeListPrintServices(DataModule& dm, const TicketEnv& env, std::function<QWidget*()> owner);
+
 // The command line asks for a printout without a window (option PRINT).
 bool HeadlessPrintAsked(const CommandLineOptions& options);
 // Renders the report of option PRINT (prt.merlegjegy, prt.szallito) for the ticket of
-// option TICKET into the PDF file of option PDF. 0 when written; otherwise a message on
-// standard error and 2.
+// option TICKET, or the user list of that identifier ("forgalom" or a stored list) with the
+// list page's first filter, into the PDF file of option PDF. 0 when written; otherwise a
+// message on standard error and 2.
 int HeadlessPrint(DataModule& dm, const LanguageStore& language, const CommandLineOptions& options);
 
 } // namespace zorb

@@ -169,6 +169,9 @@ int main(int argc, char** argv)
             }
         };
         listLinks.print = zorb::MakeTicketPrintService(*dm, ticketEnv, [&w] { return &w; });
+        const zorb::ListPrintServices listPrint = zorb::MakeListPrintServices(*dm, ticketEnv, [&w] { return &w; });
+        listLinks.printList = listPrint.printList;
+        listLinks.printDrying = listPrint.printDrying;
         listLinks.cameraOn = [&measurement] { return measurement.camera().Enabled(); };
         listLinks.snapshotInProgress = [&measurement] { return measurement.camera().Collecting(); };
         listLinks.photoList = [&measurement] { return measurement.photoList(); };

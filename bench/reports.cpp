@@ -1,88 +1,116 @@
-// A list of tickets to PDF: ten columns laid out at run time, the rows run into a page
-// snapshot, the snapshot written as PDF. Prints the times of the run and of the PDF.
+// A user list of ten columns over the closed tickets of a weighing database, to PDF with
+// the shipped list design: the rows read with the list's condition, the page laid out, the
+// report run into pages and the PDF written, as the list print buttons do it. Prints the
+// times of the whole printout and of its PDF part.
 //
-//   bench_reports [rows] [pdf file]     (from the build folder; default 2000 rows, a temporary file)
+//   bench_reports [rows] [pdf file]     (default 2000 rows, a temporary file)
 
+#include "benchdb.h"
+
+#include "reportwin/listprinting.h"
+#include "reportwin/ticketprinting.h"
 #include "reports/reportoutput.h"
-#include "reports/reportproject.h"
-#include "reports/rowsource.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-using namespace zorb::reports;
+using namespace zorb;
+
+namespace {
+
+void Run(SqlConnection& conn, const QString& sql, const QVariantList& values = {})
+{
+    fb::Statement st(conn.transaction());
+    st.prepare(sql);
+    st.bindAll(values);
+    st.execute();
+    st.close();
+    conn.transaction().commit();
+}
+
+int Returning(SqlConnection& conn, const QString& sql)
+{
+    fb::Statement st(conn.transaction());
+    st.prepare(sql);
+    st.execute();
+    const int id = st.next() ? st.value(0).toInt() : 0;
+    st.close();
+    conn.transaction().commit();
+    return id;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
     QTemporaryDir dir;
     const QString pdf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("list.pdf"));
 
-    QElapsedTimer total;
-    total.start();
-    ReportProject project;
+    SqlConnection conn;
+    if (!bench::OpenBenchDatabase(conn, dir.filePath(QStringLiteral("merleg.fdb")), nullptr))
+        return 1;
+    const int article = Returning(conn, QStringLiteral("INSERT INTO TCIKK (CIKKNEV, MEGYS, AKTIV) VALUES "
+                                                       "('Takarmánybúza', 't', 1) RETURNING CIKKID"));
+    const int partner = Returning(conn, QStringLiteral("INSERT INTO TPARTNER (PARTNERNEV, AKTIV) VALUES "
+                                                       "('Aranykalász Szövetkezet', 1) RETURNING PARTNERID"));
+    const int kind = Returning(conn, QStringLiteral("INSERT INTO TMNEM (ROVIDNEV, HOSSZUNEV, TIPUS, AKTIV) VALUES "
+                                                    "('BE', 'Beérkezés', 'B', 1) RETURNING MNEMID"));
+    Run(conn,
+        QStringLiteral("EXECUTE BLOCK (N INTEGER = ?, C INTEGER = ?, M INTEGER = ?, P INTEGER = ?) AS "
+                       "DECLARE I INTEGER = 1; DECLARE T TIMESTAMP = '2026-03-01 06:00:00'; "
+                       "BEGIN WHILE (I <= N) DO BEGIN "
+                       "INSERT INTO TMERLEG (PRE, MEV, MSRSZ, FLAG, FRSZ, CIKK, MNEM, MNEMTIPUS, PARTNER, FUVAR, "
+                       "BTTO, TARA, NETTO, TISZTA, CRIDO, PRINTIDO, MEGJ) "
+                       "VALUES ('K1', 2026, :I, 'C', 'ABC-' || LPAD(:I, 4, '0'), :C, :M, 'B', :P, :P, "
+                       "32000 + :I, 12000, 20000 + :I, 20000 + :I, DATEADD(:I MINUTE TO :T), "
+                       "DATEADD(:I MINUTE TO :T), 'megjegyzés'); I = I + 1; END END"),
+        {count, article, kind, partner});
+    const QList<UserListColumn> columns = {
+        {"mjegyid", "24"}, {"PRINTIDO", "27"}, {"FRSZ", "20"},   {"CIKKNEV", "28"},  {"PARTNERNEV", "44"},
+        {"MNEMNEV", "16"}, {"BTTO", "18;R"},   {"TARA", "18;R"}, {"NETTO", "19;RB"}, {"MEGJ", "40"},
+    };
+    SaveUserList(conn, {{"forgalom", "Forgalom"}, {"napi", "Napi"}}, QStringLiteral("napi"), columns, false);
+
+    TicketEnv env;
+    env.db = &conn;
+    TicketFilter filter;
+    filter.state = TicketState::Closed;
+    filter.from = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    filter.to = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+    const TicketConditions conditions = FilterStr(filter);
+
+    reports::PrintEnv pe;
+    pe.reportDir = QStringLiteral(ZORB_SOURCE_DIR "/data/reports");
+    QElapsedTimer all, part;
+    qsizetype pages = 0;
+    double pdfMs = 0;
+    pe.output = [&](reports::PrintRun& run) {
+        pages = run.snapshot.pages.size();
+        part.start();
+        reports::WritePdf(run.snapshot, pdf);
+        pdfMs = bench::Ms(part);
+        return true;
+    };
+    all.start();
+    ListPrintContext context;
+    context.title = QStringLiteral("Napi - befejezett mérlegjegyek");
+    context.condition = conditions.list;
+    context.totals = ListTotals(conn, conditions, false);
     QString error;
-    const QString file = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/reports/list.zrp"));
-    if (!project.open(file, &error)) {
+    if (!PrintUserList(pe, env, QStringLiteral("napi"), context, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QStringList fields = {"mjegyid", "printido", "frsz", "cikknev", "partnernev",
-                                "mnemnev", "btto", "tara", "netto", "megj"};
-    TableRowSource rows(fields);
-    for (int i = 1; i <= count; ++i)
-        rows.append({QStringLiteral("A-%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("2026-03-01 08:%1").arg(i % 60),
-                     QStringLiteral("RSZ-%1").arg(i % 900), QStringLiteral("búza"),
-                     QStringLiteral("Partner %1").arg(i % 17), QStringLiteral("be"), 30000.0 + i, 14000.0,
-                     16000.0 + i, QStringLiteral("megjegyzés")});
-    ReportPage* page = project.findPage(QStringLiteral("MainPage"));
-    ReportBand* header = project.findBand(page, QStringLiteral("merlegdatBand"));
-    ReportBand* data = project.findBand(page, QStringLiteral("merlegdatDataBand"));
-    ReportBand* foot = project.findBand(page, QStringLiteral("merlegdatfoot"));
-    double left = 0;
-    for (const QString& f : fields) {
-        const bool right = f == u"btto" || f == u"tara" || f == u"netto";
-        ReportComponent* h = project.createComponent(header, ReportComponent::Text, QStringLiteral("c_") + f);
-        h->text = f;
-        h->setPosition(left, 0);
-        h->setSize(17, 0);
-        h->setFont(QStringLiteral("Arial"), 9, StyleBold);
-        h->alignment = right ? Qt::AlignRight : Qt::AlignLeft;
-        ReportComponent* d = project.createComponent(data, ReportComponent::DataText, f);
-        d->field = f;
-        d->setPosition(left, 0);
-        d->setSize(17, 0);
-        d->setFont(QStringLiteral("Arial"), 9, 0);
-        d->alignment = h->alignment;
-        if (right) {
-            d->format = QStringLiteral("#,##0");
-            ReportComponent* t = project.createComponent(foot, ReportComponent::Calc, QStringLiteral("f_") + f);
-            *t = *d;
-            t->kind = ReportComponent::Calc;
-            t->name = QStringLiteral("f_") + f;
-            t->top = 1.5;
-        }
-        left += 17.2 + (right ? 0.5 : 0);
-    }
-    project.setDataView(QStringLiteral("merlegdat"), &rows);
-
-    QElapsedTimer t;
-    t.start();
-    const Snapshot snap = project.execute(QStringLiteral("Forgalom"));
-    const qint64 runMs = t.restart();
-    WritePdf(snap, pdf);
-    const qint64 pdfMs = t.elapsed();
-    project.close();
-    std::printf("%d rows, %lld pages: run %lld ms, PDF %lld ms, in all %lld ms (%lld bytes)\n", count,
-                qlonglong(snap.pages.size()), qlonglong(runMs), qlonglong(pdfMs), qlonglong(total.elapsed()),
-                qlonglong(QFileInfo(pdf).size()));
+    const double allMs = bench::Ms(all);
+    std::printf("%d tickets, %lld pages: in all %.0f ms (rows, layout and run %.0f ms, PDF %.0f ms), %lld bytes\n",
+                count, qlonglong(pages), allMs, allMs - pdfMs, pdfMs, qlonglong(QFileInfo(pdf).size()));
+    conn.close();
     return 0;
 }

@@ -151,6 +151,8 @@ bool PrintProject(const PrintEnv& pe, const PrintRequest& request, QString* erro
     for (auto it = request.params.constBegin(); it != request.params.constEnd(); ++it)
         project.setParameter(it.key(), it.value());
 
+    if (request.bindData)
+        request.bindData(project);
     if (request.mode == PrintMode::Ticket)
         AdjustTicketPage(pe, project);
     else if (request.mode == PrintMode::List && request.layoutList)

@@ -85,6 +85,8 @@ struct PrintRequest
     bool portrait = false; // a user list laid out in portrait ("rvlista-portrait")
     // Lays out the list page of a user list (mode 2) on the open project.
     std::function<void(ReportProject&)> layoutList;
+    // Binds the data views of a fixed report that lists rows (the drying list), any mode.
+    std::function<void(ReportProject&)> bindData;
 };
 
 // The project file of a request: <reportDir>/<option value or default>.zrp; a user list

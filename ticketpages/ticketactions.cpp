@@ -2,9 +2,11 @@
 
 #include "ticketpages/ticketlistpage.h"
 
+#include "common/textformat.h"
 #include "core/errorlog.h"
 #include "platform/dataset.h"
 #include "shell/bigbutton.h"
+#include "tickets/userlists.h"
 #include "ui/help.h"
 #include "ui/screenscale.h"
 #include "ui/translate.h"
@@ -109,8 +111,10 @@ void TTicketActions::build()
     btnmdelVissza = BigButton(this, "btnmdelVissza", QStringLiteral("vissza"));
     btnmklon = BigButton(this, "btnmklon", QStringLiteral("klón"));
     btnprint = BigButton(this, "btnprint", QStringLiteral("Nyomtat"));
+    btnvprint = BigButton(this, "btnvprint", QStringLiteral("forgalom"));
+    btnvprint2 = BigButton(this, "btnvprint2", QStringLiteral("szárítás"));
     btnvprintmas = BigButton(this, "btnvprintmas", QStringLiteral("egyéb"));
-    for (QPushButton* b : {btnmedit, btnmdel, btnmdelVissza, btnmklon, btnprint, btnvprintmas})
+    for (QPushButton* b : {btnmedit, btnmdel, btnmdelVissza, btnmklon, btnprint, btnvprint, btnvprint2, btnvprintmas})
         col->addWidget(b);
 
     MenuPrint = new QMenu(this);
@@ -122,6 +126,7 @@ void TTicketActions::build()
         connect(mnuol_szallitolevelnyomtat_, &QAction::triggered, this,
                 Logged(this, [this] { run([this] { PrintDeliveryNote(); }); }));
     }
+    buildListItems();
     btnvprintmas->setMenu(MenuPrint);
     connect(MenuPrint, &QMenu::aboutToShow, this, [this] { updatePrintMenu(); });
 
@@ -151,9 +156,71 @@ void TTicketActions::build()
     bind(btnmdelVissza, &QPushButton::clicked, &TTicketActions::RestoreTicket);
     bind(btnmklon, &QPushButton::clicked, &TTicketActions::CloneTicket);
     bind(btnprint, &QPushButton::clicked, &TTicketActions::PrintTicket);
+    bind(btnvprint, &QPushButton::clicked, &TTicketActions::PrintTrafficList);
+    bind(btnvprint2, &QPushButton::clicked, &TTicketActions::PrintDryingList);
     bind(acmjprint, &QAction::triggered, &TTicketActions::PrintTicket);
     connect(btnlezar, &QPushButton::clicked, this,
             Logged(this, [this] { run([this] { MerlegjegyLezarIndit(false); }); }));
+}
+
+void TTicketActions::buildListItems()
+{
+    if (!m_env.db)
+        return;
+    for (const UserListDef& list : ReadUserLists(*m_env.db)) {
+        if (list.id == TrafficListId())
+            continue;
+        QAction* item = MenuPrint->addAction(list.caption);
+        item->setObjectName(QStringLiteral("mnuol") + list.id);
+        connect(item, &QAction::triggered, this, Logged(this, [this, id = list.id, item] {
+            run([this, id, item] { PrintListItem(id, item->text()); });
+        }));
+        listItems << item;
+    }
+    if (!listItems.isEmpty())
+        MenuPrint->addSeparator();
+}
+
+void TTicketActions::updateListPrint()
+{
+    btnvprint2->setVisible(m_env.options.cropDrying.on);
+    btnvprint2->setEnabled(m_env.options.cropDrying.on && m_page.filter().movement == MovementFilter::Incoming);
+}
+
+QString TTicketActions::stateText() const
+{
+    const QStringList items =
+        m_env.tr(QStringLiteral("mainlistaszuro"), QStringLiteral("lezáratlan|befejezett|törölt")).split(QLatin1Char('|'));
+    return items.value(m_page.listType()).trimmed();
+}
+
+void TTicketActions::PrintTrafficList()
+{
+    if (listEmpty() || !m_services.printList)
+        return;
+    const QString title =
+        FormatText(m_env.tr(QStringLiteral("ll.cim"), QStringLiteral("Forgalmi lista (%s)")), {stateText()});
+    m_services.printList(TrafficListId(), title);
+}
+
+void TTicketActions::PrintDryingList()
+{
+    if (listEmpty() || !m_services.printDrying)
+        return;
+    const QString title =
+        FormatText(m_env.tr(QStringLiteral("lsz.cim"), QStringLiteral("Szárítási lista (%s)")), {stateText()});
+    m_services.printDrying(title);
+}
+
+void TTicketActions::PrintListItem(const QString& listId, const QString& caption)
+{
+    if (listEmpty() || !m_services.printList)
+        return;
+    QString title = caption;
+    title.remove(QLatin1Char('&'));
+    title += QStringLiteral(" - ") + stateText() + QLatin1Char(' ')
+             + m_env.tr(QStringLiteral("ll.mjegyek"), QStringLiteral("mérlegjegyek"));
+    m_services.printList(listId, title);
 }
 
 void TTicketActions::applyListType()
@@ -170,6 +237,7 @@ void TTicketActions::applyListType()
     if (mnuol_szallitolevelnyomtat_)
         mnuol_szallitolevelnyomtat_->setText(m_env.tr(QStringLiteral("szallevnyomtat")));
     updatePrintMenu();
+    updateListPrint();
 }
 
 void TTicketActions::updatePrintMenu()

@@ -51,6 +51,10 @@ struct TicketActionServices
     std::function<QString()> photoList;
     // Prints a ticket with the report of the parameter key (prt.merlegjegy, prt.szallito).
     std::function<void(int merlegid, const QString& reportKey)> print;
+    // Prints the listed tickets as the user list of the identifier (mode 2), titled title.
+    std::function<void(const QString& listId, const QString& title)> printList;
+    // Prints the listed tickets as the drying list, titled title.
+    std::function<void(const QString& title)> printDrying;
     // Writes the ticket export file after closing, voiding, restoring.
     TicketExportFn writeExport;
     // The idle refresh: stopped while a handler runs, started again after it.
@@ -81,6 +85,8 @@ public:
     void applyListType();
     // Enables the delivery note item for the current ticket.
     void updatePrintMenu();
+    // The drying list's button: shown with crop drying on, usable for incoming tickets only.
+    void updateListPrint();
 
     // --- the handlers ---------------------------------------------------------------------
     void NewTicket();
@@ -103,6 +109,14 @@ public:
     void PrintTicket();
     // The delivery note item of MenuPrint: gives a number when there is none, then prints.
     void PrintDeliveryNote();
+    // btnvprint: the traffic list "forgalom" of the listed tickets.
+    void PrintTrafficList();
+    // btnvprint2: the drying list of the listed tickets.
+    void PrintDryingList();
+    // A list item of MenuPrint: the user list of the identifier, titled after its caption.
+    void PrintListItem(const QString& listId, const QString& caption);
+    // The chosen ticket state's item text ("lezáratlan", "befejezett", "törölt").
+    QString stateText() const;
     // Gives the current ticket its delivery note number; not silent asks first. True when
     // the ticket has a number afterwards.
     bool PutSzallLevSrsz(bool silent);
@@ -120,9 +134,13 @@ public:
     QPushButton* btnmdelVissza = nullptr;
     QPushButton* btnmklon = nullptr;
     QPushButton* btnprint = nullptr;
+    QPushButton* btnvprint = nullptr;
+    QPushButton* btnvprint2 = nullptr;
     QPushButton* btnvprintmas = nullptr;
     QMenu* MenuPrint = nullptr;
     QAction* mnuol_szallitolevelnyomtat_ = nullptr;
+    // The print menu's user lists ("mnuol" + identifier), in the stored order.
+    QList<QAction*> listItems;
     QAction* acnew = nullptr;
     QAction* acmjbtto = nullptr;
     QAction* acmjtara = nullptr;
@@ -135,6 +153,8 @@ protected:
 
 private:
     void build();
+    // One item per stored list but the traffic list, then a separator.
+    void buildListItems();
     // Runs a handler with the idle refresh stopped.
     void run(const std::function<void()>& handler);
     int ask(const QString& caption, const QString& text, const QString& buttons, int def, int esc);

@@ -96,6 +96,7 @@ public:
 
     const TicketTotals& totals() const { return m_totals; }
     const TicketConditions& conditions() const { return m_conditions; }
+    const TicketSort& sort() const { return m_sort; }
     TDataset& dataset() { return *m_ds; }
     bool cumulationOn() const { return m_cumulation; }
 

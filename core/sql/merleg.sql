@@ -370,3 +370,13 @@ RECREATE TABLE THISTORYHEAD (
 );
 INSERT INTO THISTORYHEAD (ID, HISTID, HASH)
   SELECT 1, 0, '' FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM THISTORYHEAD WHERE ID = 1);
+
+-- The traffic list's default columns (field=width in mm;flags, R right-aligned, B bold), used
+-- while the site has not saved a column list of its own, and the list index with the traffic
+-- list in it for a new site.
+UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('def_forgalom',
+  'mjegyid=22|PRINTIDO=31|FRSZ=20|CIKKNEV=28|PARTNERNEV=42|MNEMNEV=20|BTTO=18;R|TARA=18;R|NETTO=22;RB|MEGJ=44|')
+  MATCHING (KOD);
+INSERT INTO TFILE (KOD, ERTEK)
+  SELECT 'deflistak', 'forgalom=Forgalom|' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM TFILE WHERE KOD = 'deflistak');

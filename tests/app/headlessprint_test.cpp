@@ -140,6 +140,48 @@ TEST_F(HeadlessPrint, TicketAndDeliveryNoteBecomePdfsWithoutAWindow)
     }
 }
 
+TEST_F(HeadlessPrint, ListsBecomePdfsWithTheListPagesFirstFilter)
+{
+    for (const char* design : {"reports/rvlista.zrp", "reports/rvlista-portrait.zrp", "reports/rvszaritas.zrp"})
+        EXPECT_TRUE(QFileInfo::exists(In(design))) << design;
+    {
+        // An open ticket of today, and a list of the operator's own on a portrait page.
+        SqlConnection weighing;
+        weighing.db().attach(In("merleg.fdb"));
+        testutil::ExecSql(weighing,
+                          QStringLiteral("INSERT INTO TMERLEG (PRE, FLAG, FRSZ, CIKK, MNEM, MNEMTIPUS, PARTNER, BTTO, TARA, "
+                                         "NETTO, CRIDO) SELECT FIRST 1 '', '', 'NYITOTT-1', CIKK, MNEM, 'B', PARTNER, "
+                                         "31000, 0, 0, ? FROM TMERLEG"),
+                          {QDateTime::currentDateTime()});
+        testutil::ExecSql(weighing, QStringLiteral("UPDATE TFILE SET ERTEK = ? WHERE KOD = 'deflistak'"),
+                          {QStringLiteral("forgalom=Forgalom|sajat=Saját lista|")});
+        testutil::ExecSql(weighing, QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('sajat', ?)"),
+                          {QStringLiteral("FRSZ=30|BTTO=20;R|MEGJ=40|")});
+        testutil::ExecSql(weighing, QStringLiteral("INSERT INTO TFILE (KOD, ERTEK) VALUES ('sajat_par', ?)"),
+                          {QStringLiteral("|portrait=1")});
+        weighing.close();
+    }
+    struct Case
+    {
+        const char* list;
+        const char* title;
+    };
+    for (const Case& c : {Case{"forgalom", "Forgalmi lista (lezáratlan)"},
+                          Case{"sajat", "Saját lista - lezáratlan mérlegjegyek"}}) {
+        const QString pdf = In(c.list) + QStringLiteral(".pdf");
+        const ProcessResult r = Execute(In("zorb"), {QStringLiteral("-P:") + station->path(),
+                                                     QStringLiteral("-PRINT=") + QString::fromLatin1(c.list),
+                                                     QStringLiteral("-PDF=") + pdf});
+        ASSERT_EQ(r.code, 0) << c.list << ": " << qPrintable(r.err);
+        const QString text = PdfText(pdf);
+        for (const char* expected : {c.title, "NYITOTT-1", "31 000", "1 / 1", "Kalász Kft."})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << c.list << ": " << expected << "\n"
+                                                                    << text.toStdString();
+        // The closed ticket is not on the open list.
+        EXPECT_FALSE(text.contains(QStringLiteral("ABC-123"))) << c.list;
+    }
+}
+
 TEST_F(HeadlessPrint, MissingTicketUnknownReportAndMissingFileEndWithAMessage)
 {
     struct Case

@@ -15,12 +15,16 @@
 #include "support/ptypair.h"
 #include "support/sqlsource.h"
 #include "support/ticketfixture.h"
+#include "tickets/userlists.h"
 #include "widgets/dbgrid.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFrame>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -390,6 +394,91 @@ TEST_F(TicketActionsTest, ButtonsByListTypeAndTheEditorsMode)
     actions->updatePrintMenu();
     EXPECT_FALSE(actions->mnuol_szallitolevelnyomtat_->isEnabled());
     EXPECT_EQ(actions->MenuPrint->actions().value(0), actions->mnuol_szallitolevelnyomtat_);
+}
+
+TEST_F(TicketActionsTest, PrintMenuHasTheStoredListsButTheTrafficListBeforeTheCsvEntries)
+{
+    SaveUserList(conn,
+                 {{"napiosszesito", "&Napi összesítő"}, {"forgalom", "Forgalom"}, {"szallitok", "Szállítók"}},
+                 QStringLiteral("szallitok"), {{"FRSZ", "20"}}, false);
+    NewRow();
+    MakePage();
+    // The delivery note item and its separator, the lists in stored order, a separator.
+    const QList<QAction*> items = actions->MenuPrint->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items.at(0), actions->mnuol_szallitolevelnyomtat_);
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    EXPECT_EQ(items.at(2)->objectName(), QStringLiteral("mnuolnapiosszesito"));
+    EXPECT_EQ(items.at(2)->text(), QStringLiteral("&Napi összesítő"));
+    EXPECT_EQ(items.at(3)->objectName(), QStringLiteral("mnuolszallitok"));
+    EXPECT_EQ(items.at(3)->text(), QStringLiteral("Szállítók"));
+    EXPECT_TRUE(items.at(4)->isSeparator());
+    EXPECT_EQ(actions->listItems, (QList<QAction*>{items.at(2), items.at(3)}));
+
+    // An item prints its list of the shown tickets, titled after its caption and the state,
+    // with the idle refresh stopped.
+    QStringList printedLists;
+    bool stoppedWhilePrinting = false;
+    services.printList = [&](const QString& id, const QString& title) {
+        printedLists << id + QLatin1Char('|') + title;
+        stoppedWhilePrinting = idleStopped;
+    };
+    services.printDrying = [&](const QString& title) { printedLists << QStringLiteral("drying|") + title; };
+    actions = std::make_unique<TTicketActions>(*page, env, services);
+    actions->listItems.at(0)->trigger();
+    actions->btnvprint->click();
+    EXPECT_EQ(printedLists, (QStringList{QStringLiteral("napiosszesito|Napi összesítő - lezáratlan mérlegjegyek"),
+                                         QStringLiteral("forgalom|Forgalmi lista (lezáratlan)")}));
+    EXPECT_TRUE(stoppedWhilePrinting);
+    EXPECT_FALSE(idleStopped);
+
+    // Nothing is printed from an empty list.
+    printedLists.clear();
+    page->selectListType(2);
+    actions->listItems.at(1)->trigger();
+    actions->btnvprint->click();
+    actions->PrintDryingList();
+    EXPECT_TRUE(printedLists.isEmpty());
+}
+
+TEST_F(TicketActionsTest, DryingListButtonShownWithCropDryingUsableForIncomingOnly)
+{
+    NewRow();
+    MakePage();
+    QStringList printedLists;
+    services.printDrying = [&](const QString& title) { printedLists << title; };
+    actions = std::make_unique<TTicketActions>(*page, env, services);
+    const QList<QRadioButton*> moves = page->rgmnem->findChildren<QRadioButton*>();
+    ASSERT_EQ(moves.size(), 5);
+    struct Case
+    {
+        int movement;
+        bool enabled;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}, Case{3, false}, Case{1, false}, Case{4, false}}) {
+        moves.at(c.movement)->click();
+        EXPECT_FALSE(actions->btnvprint2->isHidden()) << c.movement;
+        EXPECT_EQ(actions->btnvprint2->isEnabled(), c.enabled) << c.movement;
+    }
+    moves.at(2)->click();
+    page->selectListType(0);
+    Exec(QStringLiteral("UPDATE TMERLEG SET MNEMTIPUS='B'"));
+    Exec(QStringLiteral("UPDATE TMNEM SET TIPUS='B'"));
+    page->Search();
+    actions->btnvprint2->click();
+    EXPECT_EQ(printedLists, QStringList{QStringLiteral("Szárítási lista (lezáratlan)")});
+    // A picture of the buttons for a person to look at.
+    if (const QString out = qEnvironmentVariable("ZORB_SHOT_DIR"); !out.isEmpty()) {
+        actions->resize(actions->sizeHint());
+        actions->show();
+        EXPECT_TRUE(actions->grab().save(QDir(out).filePath(QStringLiteral("ticketactions-lists.png"))));
+    }
+
+    // Without crop drying the button is not there.
+    env.options.cropDrying.on = false;
+    actions = std::make_unique<TTicketActions>(*page, env, services);
+    EXPECT_TRUE(actions->btnvprint2->isHidden());
+    EXPECT_FALSE(actions->btnvprint2->isEnabled());
 }
 
 TEST_F(TicketActionsTest, DeleteOpenAfterTheQuestionAndPlainCloneTakesNoWeights)
