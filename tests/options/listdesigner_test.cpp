@@ -4,12 +4,17 @@
 
 #include "options/deflisttab.h"
 
+#include "core/language.h"
 #include "core/sqlkit.h"
+#include "ui/translate.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
 #include "support/testutil.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,7 +58,11 @@ protected:
         tab->resize(1200, 600);
         tab->show();
     }
-    void TearDown() override { tab.reset(); }
+    void TearDown() override
+    {
+        tab.reset();
+        SetCurrentLanguageStore(nullptr);
+    }
 
     QString Stored(const QString& key) { return GetTableValue(conn, QStringLiteral("TFILE"), key); }
     bool Exists(const QString& key)
@@ -315,6 +324,70 @@ TEST_P(ListDesignerTab, SavingWithNoListChosenDoesNothing)
     EXPECT_FALSE(tab->designer().Save(QStringLiteral("Valami")));
     EXPECT_FALSE(Exists(QStringLiteral("deflistak")));
     EXPECT_FALSE(Exists(QStringLiteral("forgalom")));
+}
+
+// The tab as the options page shows it on a 1366x768 screen (beside the right-hand panel),
+// in each language: every caption translated, no button or label cut. With ZORB_SHOT_DIR
+// set, a picture of each is saved there.
+TEST_P(ListDesignerTab, EveryCaptionIsTranslatedAndNothingIsCutOnASmallScreen)
+{
+    testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang.sql"));
+    testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/zorb-lang-messages.sql"));
+    SaveUserList(conn, {{QStringLiteral("forgalom"), QStringLiteral("Forgalom")}, {QStringLiteral("napiosszesito"), QStringLiteral("napi összesítő")},
+                        {QStringLiteral("szallitok"), QStringLiteral("Szállítók havi kimutatása")}, {QStringLiteral("heti"), QStringLiteral("Heti")}},
+                 QStringLiteral("napiosszesito"),
+                 {{QStringLiteral("mjegyid"), QStringLiteral("25")}, {QStringLiteral("CRIDO"), QStringLiteral("28")},
+                  {QStringLiteral("FRSZ"), QStringLiteral("20")}, {QStringLiteral("PARTNERNEV"), QStringLiteral("45")},
+                  {QStringLiteral("CIKKNEV"), QStringLiteral("30")}, {QStringLiteral("NETTO"), QStringLiteral("20;RB")},
+                  {QStringLiteral("fajta"), QStringLiteral("25")}},
+                 true);
+    tab.reset();
+    for (const char* code : {"hu", "en", "ro"}) {
+        LanguageStore store;
+        SetLanguage(store, QString::fromLatin1(code), nullptr, &conn);
+        SetCurrentLanguageStore(&store);
+        QWidget window;
+        window.setObjectName(QStringLiteral("fmerlegmain"));
+        auto* tabs = new QTabWidget(&window);
+        tabs->setGeometry(0, 0, 1366 - 250, 640);
+        for (const char* other : {"pcoptszemelyes", "pcoptpar", "pcoptdef"}) {
+            auto* page = new QWidget;
+            page->setObjectName(QString::fromLatin1(other));
+            tabs->addTab(page, QString::fromLatin1(other));
+        }
+        auto* lists = new TOptDefLists(&conn, [this] { return fields; });
+        tabs->addTab(lists, QStringLiteral("definiálható listák"));
+        tabs->setCurrentWidget(lists);
+        window.resize(tabs->size());
+        window.show();
+        TranslateWindow(&window, QStringLiteral("fmain"));
+        lists->Retranslate();
+        lists->ListakLoad();
+        lists->ldlistak->setCurrentRow(1);
+        lists->ldcel->setCurrentRow(5);
+        QApplication::processEvents();
+
+        for (QWidget* w : lists->findChildren<QWidget*>()) {
+            const QString caption = CaptionOf(w);
+            if (w->objectName().isEmpty() || caption.size() <= 1 || !IsCaptionKind(w))
+                continue;
+            EXPECT_FALSE(caption.startsWith(QLatin1String("fmain."))) << code << " " << caption.toStdString();
+            const auto* label = qobject_cast<QLabel*>(w);
+            if (!w->isHidden() && !(label && label->wordWrap())) {
+                EXPECT_GE(w->width(), w->minimumSizeHint().width()) << code << " " << w->objectName().toStdString();
+            }
+        }
+        EXPECT_FALSE(tabs->tabText(3).startsWith(QLatin1String("fmain.")));
+        EXPECT_FALSE(lists->ldeListaNev->placeholderText().startsWith(QLatin1String("fmain.")));
+        EXPECT_TRUE(lists->ldlbtotal->text().contains(QStringLiteral("194"))) << lists->ldlbtotal->text().toStdString();
+        EXPECT_EQ(lists->ldlbtotal->palette().color(QPalette::WindowText), QColor(Qt::red));
+        for (QListWidget* box : {lists->ldlistak, lists->ldforras, lists->ldcel})
+            EXPECT_GE(box->viewport()->width(), box->sizeHintForColumn(0)) << code << " " << box->objectName().toStdString();
+        const QString dir = qEnvironmentVariable("ZORB_SHOT_DIR");
+        if (!dir.isEmpty())
+            window.grab().save(QDir(dir).filePath(QStringLiteral("listdesigner-%1.png").arg(QString::fromLatin1(code))));
+        SetCurrentLanguageStore(nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ListDesignerTab, ::testing::Values(fbtest::Target::Embedded),
