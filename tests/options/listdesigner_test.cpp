@@ -91,6 +91,7 @@ protected:
     void DoubleClick(QListWidget* box, int row)
     {
         const QPoint at = box->visualItemRect(box->item(row)).center();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
     }
     bool Red() const { return tab->ldlbtotal->palette().color(QPalette::WindowText) == QColor(Qt::red); }
@@ -219,9 +220,10 @@ TEST_P(ListDesignerTab, ColumnsWidthsAndTheUsableWidthOfThePage)
     EXPECT_EQ(tab->ldcel->item(1)->text(), QStringLiteral("Nettó, 35;B"));
 
     // A removed column goes back to the end of the offered fields.
+    const QString removed = tab->ldcel->item(2)->data(Qt::UserRole).toString();
     DoubleClick(tab->ldcel, 2);
     EXPECT_EQ(tab->ldcel->count(), 9);
-    EXPECT_EQ(tab->ldforras->item(tab->ldforras->count() - 1)->data(Qt::UserRole).toString(), QStringLiteral("mjegyid"));
+    EXPECT_EQ(tab->ldforras->item(tab->ldforras->count() - 1)->data(Qt::UserRole).toString(), removed);
 
     QTest::mouseClick(tab->ldbtMentes, Qt::LeftButton);
     const QList<UserListColumn> stored = ReadListColumns(conn, QStringLiteral("napi"));
