@@ -61,6 +61,7 @@ TOptDefLists::TOptDefLists(SqlConnection* weighingDb, std::function<QList<ListFi
     ldportrait = Named(new QCheckBox(QStringLiteral("Nyomtatás álló lapra"), this), "ldportrait");
     ldlbtotal = Named(new QLabel(QStringLiteral("a lista szélessége:"), this), "ldlbtotal");
     ldlbtotal->setWordWrap(true);
+    ldlbtotal->setContentsMargins(0, 3, 0, 3); // room for the accents of capitals (Ö, Ă)
     ldprindszel = Named(new QProgressBar(this), "ldprindszel");
     ldprindszel->setTextVisible(false);
     ldprindszel->setMinimum(0);
@@ -358,6 +359,8 @@ void TOptDefLists::DeleteClicked()
     ldeListaNev->clear();
     ldeListaNev->setToolTip(QString());
     showLists();
+    showFields();
+    showColumns();
     showListButtons();
 }
 

@@ -180,6 +180,7 @@ bool ListDesigner::DeleteList()
         return false;
     m_lists.removeAt(m_current);
     m_current = -1;
+    setColumns({});
     return true;
 }
 

@@ -70,8 +70,8 @@ public:
     // chosen when it was filled): a different text adds a list under an identifier made of
     // it, chosen and empty; the same text means the operator wants to type a new name.
     NewListResult NewList(const QString& text, const QString& hint);
-    // Removes the chosen list from the designer (never the traffic list); stored with the
-    // next Save. True when removed.
+    // Removes the chosen list from the designer (never the traffic list), its columns with
+    // it; stored with the next Save. True when removed.
     bool DeleteList();
     // The shipped default column set of the chosen list ("def_" + identifier).
     void LoadDefault();

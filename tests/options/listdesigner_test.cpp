@@ -254,6 +254,8 @@ TEST_P(ListDesignerTab, ADeletedListLeavesTheIndexAtTheNextSaveAndKeepsItsColumn
     tab->ldlistak->setCurrentRow(1);
     QTest::mouseClick(tab->ldbtTorles, Qt::LeftButton);
     EXPECT_EQ(Texts(tab->ldlistak), (QStringList{QStringLiteral("Forgalom"), QStringLiteral("Heti")}));
+    EXPECT_EQ(tab->ldcel->count(), 0);
+    EXPECT_TRUE(tab->ldbtMentes->isHidden());
     // Nothing stored yet.
     EXPECT_TRUE(Stored(QStringLiteral("deflistak")).contains(QStringLiteral("napi=")));
 
