@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errorlog.h"
+#include "options/deflisttab.h"
 #include "options/optionspages.h"
 #include "platform/dataset.h"
 #include "shell/mainwindow.h"
@@ -42,12 +43,28 @@ void AttachOptionsPages(Tfmerlegmain& window, DataModule& dm)
         return names;
     };
 
+    // The fields of the ticket list with the titles it shows. On the options page the list
+    // is opened first when it has not been shown yet; before that (at start) it is not.
+    auto listFields = [&window] {
+        QList<ListField> fields;
+        if (auto* page = window.findChild<TTicketListPage*>()) {
+            if (page->dataset().fieldCount() == 0 && window.currentPageName() == QLatin1String("mopt"))
+                RunLogged(page, [page] { page->Search(); });
+            const TDataset& ds = page->dataset();
+            for (int i = 0; i < ds.fieldCount(); ++i)
+                fields.append({ds.field(i).name, ds.field(i).title});
+        }
+        return fields;
+    };
+
     auto* personal = new TOptPersonal(services);
     auto* params = new TOptParams(services);
     auto* fields = new TOptFields(services);
     window.addOptionsTab(personal, Translate(QStringLiteral("fmain.pcoptszemelyes"), QStringLiteral("személyes")), 0);
     window.addOptionsTab(params, Translate(QStringLiteral("fmain.pcoptpar"), QStringLiteral("a program paraméterei")), 1);
     window.addOptionsTab(fields, Translate(QStringLiteral("fmain.pcoptdef"), QStringLiteral("definiálható mezők")), 2);
+    auto* lists = new TOptDefLists(&dm.weighingDb(), listFields);
+    window.addOptionsTab(lists, Translate(QStringLiteral("fmain.pcoptdeflist"), QStringLiteral("definiálható listák")), 3);
 
     // The running program keeps the options it read at start: said once, at the first change.
     auto told = std::make_shared<bool>(false);
@@ -73,10 +90,22 @@ void AttachOptionsPages(Tfmerlegmain& window, DataModule& dm)
         RunLogged(&w, [params] { params->Close(); });
         RunLogged(&w, [personal] { personal->Save(); });
     });
-    QObject::connect(window.optnote, &QTabWidget::currentChanged, fields, Logged(fields, [&window, fields](int index) {
+    QObject::connect(window.optnote, &QTabWidget::currentChanged, fields, Logged(fields, [&window, fields, lists](int index) {
         if (window.optnote->widget(index) == fields)
             fields->Fill();
+        if (window.optnote->widget(index) == lists)
+            lists->RefillFields();
     }));
+
+    // The list designer: the lists read once the window is up, the total width and the
+    // field titles in the language chosen.
+    window.addHook(MainHook::AfterVersions, [lists](Tfmerlegmain& w) { RunLogged(&w, [lists] { lists->ListakLoad(); }); });
+    window.addHook(MainHook::LanguageChanged, [lists](Tfmerlegmain& w) {
+        RunLogged(&w, [lists] {
+            lists->RefillFields();
+            lists->Retranslate();
+        });
+    });
 }
 
 } // namespace zorb
