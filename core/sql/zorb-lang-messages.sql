@@ -790,3 +790,18 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('ftickethistory.event.restore',
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('ftickethistory.event.delete', 'şters') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('ftickethistory.event.note', 'aviz de însoţire') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('ftickethistory.event.automatic', 'cântărire automată') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKÁER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'EKAER program indítása') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Az EKÁER számot közben egy másik mérlegjegy kapta meg.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Történet') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'A mérlegjegy eseményei') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Start the EKAER program') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Meanwhile the EKAER number was given to another ticket.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&History') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Events of the ticket') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Pornirea programului EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Între timp numărul EKAER a fost atribuit altui tichet.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Istoric') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Evenimentele tichetului') MATCHING (KOD);
