@@ -7,6 +7,7 @@
 #include "core/datamodule.h"
 #include "records/masterdata.h"
 #include "records/recordedit.h"
+#include "records/tblview.h"
 #include "scale/measure.h"
 #include "scale/tserial.h"
 #include "shell/mainwindow.h"
@@ -100,6 +101,16 @@ TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& 
         host->layout()->addWidget(controls);
         controls->attach(*barrier);
         controls->refresh();
+    };
+    // The free EKAER numbers in the table browser, without editing.
+    s.chooseEkaer = [&masterData](QWidget* owner, const QString& caption) -> std::optional<EkaerChoice> {
+        TDataset& ds = masterData.qryEkaer();
+        const std::optional<TBookmark> picked =
+            ShowTblView(owner, TblViewStyle::Modal, caption, QStringLiteral("enbledit=0"), QString(),
+                        QStringLiteral("EKAERID"), *masterData.filter(ds), ds);
+        if (!picked || ds.currentRow() < 0)
+            return std::nullopt;
+        return EkaerChoiceFromRow([&ds](const QString& column) { return ds.value(column); });
     };
     s.params = dm.params();
     return s;

@@ -2,7 +2,8 @@
 
 // The ticket editor's services in the running program: the measurement of the scale link
 // (with the camera's snapshot state), the custom message box, the master data editors of
-// the record-edit dispatcher on the master datasets, the main window's status bar, the live
+// the record-edit dispatcher on the master datasets, the list of free EKAER numbers in the
+// table browser, the main window's status bar, the live
 // weight of the link on the editor's display, and the cached parameters of the data module.
 
 #include "ticketpages/ticketeditor.h"

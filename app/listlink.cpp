@@ -6,6 +6,7 @@
 #include "records/tblview.h"
 #include "shell/mainwindow.h"
 #include "ticketpages/ticketactions.h"
+#include "ticketpages/tickethistorywindow.h"
 #include "ticketpages/ticketlistpage.h"
 #include "tickets/ticket.h"
 #include "weighing/photoview.h"
@@ -142,6 +143,10 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
             photos.extraValues = extra.values;
             photos.bimg = ticket.bimg;
             photos.timg = ticket.timg;
+            if (env.db && ticket.merlegid > 0)
+                photos.history = [db = env.db, id = ticket.merlegid](QWidget* owner) {
+                    ShowTicketHistory(*db, id, owner);
+                };
             ShowTicketPhotos(&w, links.photoTargetDir ? links.photoTargetDir() : QString(), photos);
         }));
     });

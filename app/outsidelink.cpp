@@ -10,6 +10,7 @@
 #include "shell/bigbutton.h"
 #include "shell/mainwindow.h"
 #include "shell/timedmess.h"
+#include "tickets/ekaer.h"
 #include "tools/installer.h"
 #include "ui/translate.h"
 
@@ -70,6 +71,18 @@ void AttachOutsidePrograms(Tfmerlegmain& window, DataModule& dm, DataStartup& st
         ShellOpen(QStringLiteral("open"), JoinPath(dir, ExecutableName(QStringLiteral("keld"))),
                   Param(dm, QStringLiteral("prg.biztonsagimentes"), QStringLiteral("/mode=rot7")), false,
                   ShowMode::Normal, dir);
+    }));
+
+    // The EKAER program, which keeps the EKAER numbers, on its own with the data folder as its
+    // working folder; shown while EKAER handling is on.
+    QPushButton* btnEkaer = BigButton(nullptr, "btnEkaer", Translate(QStringLiteral("fmain.btnEkaer"), QStringLiteral("EKÁER")));
+    btnEkaer->setToolTip(Translate(QStringLiteral("fmain.btnEkaer.hint"), QStringLiteral("EKAER program indítása")));
+    window.addHomeButton(btnEkaer);
+    btnEkaer->setVisible(dm.siteOptions().ekaer);
+    QObject::connect(btnEkaer, &QPushButton::clicked, &window, Logged(&window, [&dm] {
+        const QString program = EkaerProgramPath(Param(dm, QStringLiteral("prg.ekaer-exe")), dm.dataDir());
+        if (!program.isEmpty())
+            ShellOpen(QStringLiteral("open"), program, QString(), false, ShowMode::Normal, dm.dataDir());
     }));
 
     // The command button: the weighing database is let go while the command runs, so the

@@ -1,8 +1,8 @@
 #pragma once
 
 // The outside programs the main window hands work to: the backup tool on the backup
-// button, the command button with its result window, the closing command, and the export
-// program on its timer and its button.
+// button, the EKAER program on its button, the command button with its result window, the
+// closing command, and the export program on its timer and its button.
 
 namespace zorb {
 

@@ -34,6 +34,7 @@
 #include "scale/tserial.h"
 #include "tickets/deffields.h"
 #include "tickets/ticketenv.h"
+#include "tools/historyverify.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -62,8 +63,10 @@ int main(int argc, char** argv)
     // 1. The application object; exceptions that reach its event loop go to the error log.
     zorb::ZorbApplication app(argc, argv);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
-    // A printout for a script reports on standard error; a station shows message boxes.
-    if (!zorb::HeadlessPrintAsked(options))
+    // A printout or a history check for a script reports on standard error; a station shows
+    // message boxes.
+    const bool verify = options.has(QStringLiteral("VERIFY"));
+    if (!zorb::HeadlessPrintAsked(options) && !verify)
         zorb::InstallStartupMessageBoxes();
     // Asked to stop by the system (SIGTERM, logout): close the windows and end in order, as
     // the exit button does.
@@ -83,8 +86,15 @@ int main(int argc, char** argv)
     QString configDir;
     QString lang;
     if (!zorb::CheckConfiguration(options, programDir, config, &configDir, &lang))
-        return 1;
+        return verify ? 2 : 1;
     lang = lang.left(2).toLower();
+
+    // The check of the ticket history (-VERIFY) as zorbverify makes it: the weighing database
+    // of zorbp.ini is only read, without a window and without the data start-up (no upgrade,
+    // no log, no running copy refused). The exit code says what was found: 0 clean,
+    // 1 problems (written to standard output), 2 no check.
+    if (verify)
+        return zorb::VerifyWeighingDatabase(zorb::StationWeighingDatabase(config, programDir), config, stdout, stderr);
 
     // 3. One running copy per machine: a second copy is refused before it makes anything
     // the running one uses (data module, databases, logs, ports).

@@ -8,9 +8,7 @@
 
 #include "common/cmdline.h"
 #include "common/inifile.h"
-#include "core/sqlkit.h"
-#include "platform/fbnames.h"
-#include "tickets/tickethistory.h"
+#include "tools/historyverify.h"
 #include "tools/scalemonitor.h"
 
 #include <QCoreApplication>
@@ -30,42 +28,11 @@ int main(int argc, char** argv)
             zorb::PrintLine(stderr, QStringLiteral("no zorbp.ini in %1").arg(dir));
             return 2;
         }
-        QString datdir = ini.readString(QStringLiteral("prg"), QStringLiteral("datdir"));
-        if (datdir.isEmpty())
-            datdir = dir;
-        name = ini.readString(QStringLiteral("prg"), QStringLiteral("merlegalias"),
-                              QDir(datdir).filePath(QStringLiteral("merleg.fdb")));
+        name = zorb::StationWeighingDatabase(ini, dir);
     }
     if (name.isEmpty() || options.has(QStringLiteral("HELP"))) {
         zorb::PrintLine(stdout, QStringLiteral("zorbverify -P:DIR | -DB=merleg.fdb"));
         return name.isEmpty() ? 2 : 0;
     }
-    zorb::SqlConnection conn;
-    try {
-        const QString resolved = zorb::fb::ResolveServerName(name);
-        conn.db().attach(resolved, zorb::fb::IsLocalDatabaseName(resolved) ? zorb::fb::DbAccount{}
-                                                                         : zorb::fb::ServerAccount(ini));
-    } catch (const std::exception& e) {
-        zorb::PrintLine(stderr, QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what())));
-        return 2;
-    }
-    try {
-        const zorb::HistoryCheck check = zorb::VerifyHistory(conn);
-        conn.close();
-        for (const QString& problem : check.problems)
-            zorb::PrintLine(stdout, problem);
-        if (!check.ok()) {
-            zorb::PrintLine(stdout, QStringLiteral("%1 problems (%2 history rows, %3 tickets)")
-                                        .arg(check.problems.size())
-                                        .arg(check.rows)
-                                        .arg(check.tickets));
-            return 1;
-        }
-        zorb::PrintLine(stdout, QStringLiteral("ok (%1 history rows, %2 tickets)").arg(check.rows).arg(check.tickets));
-        return 0;
-    } catch (const std::exception& e) {
-        conn.close();
-        zorb::PrintLine(stderr, QString::fromLocal8Bit(e.what()));
-        return 2;
-    }
+    return zorb::VerifyWeighingDatabase(name, ini, stdout, stderr);
 }

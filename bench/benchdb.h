@@ -49,7 +49,10 @@ inline bool OpenBenchDatabase(zorb::SqlConnection& conn, const QString& path, co
     if (fill) {
         QElapsedTimer t;
         t.start();
-        const zorb::DemoDataResult r = zorb::GenerateDemoData(conn, *fill);
+        // A million tickets without their history rows: the chain is not what is measured.
+        zorb::DemoDataSpec spec = *fill;
+        spec.history = false;
+        const zorb::DemoDataResult r = zorb::GenerateDemoData(conn, spec);
         std::printf("filled %lld tickets, %d partners, %d vehicles: %.1f s\n", static_cast<long long>(r.tickets),
                     r.partners + r.carriers, r.vehicles, t.elapsed() / 1000.0);
     }

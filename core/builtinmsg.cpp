@@ -95,7 +95,8 @@ void UseOffscreenForHeadlessSetup(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLineOptions options(args);
-    if ((options.has(QStringLiteral("SETUP")) || options.has(QStringLiteral("PRINT")))
+    if ((options.has(QStringLiteral("SETUP")) || options.has(QStringLiteral("PRINT"))
+         || options.has(QStringLiteral("VERIFY")))
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

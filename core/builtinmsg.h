@@ -30,9 +30,9 @@ void SetStartupMessageHandler(StartupMessageHandler handler);
 // A start-up message: "|" in text stands for a line break.
 void ShowStartupMessage(const QString& caption, const QString& text, StartupIcon icon);
 
-// Before the application object exists: a run with option SETUP or PRINT needs no window, so
-// without a display (no DISPLAY / WAYLAND_DISPLAY, no QT_QPA_PLATFORM) it is given the
-// offscreen platform instead of failing to start. Does nothing elsewhere.
+// Before the application object exists: a run with option SETUP, PRINT or VERIFY needs no
+// window, so without a display (no DISPLAY / WAYLAND_DISPLAY, no QT_QPA_PLATFORM) it is given
+// the offscreen platform instead of failing to start. Does nothing elsewhere.
 void UseOffscreenForHeadlessSetup(int argc, char** argv);
 
 // Error box with caption BuiltInMessage("e") and text BuiltInMessage("db") with %s = path.

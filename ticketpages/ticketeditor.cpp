@@ -452,10 +452,7 @@ void Tfmjegy::buildControls()
                 if (m_env.db && m_state.ticket.merlegid > 0)
                     ShowTicketHistory(*m_env.db, m_state.ticket.merlegid, this);
             }));
-    connect(btnEkaer, &QPushButton::clicked, this, Logged(this, [this] {
-                if (m_services.chooseEkaer)
-                    m_state.ticket.ekaerid = m_services.chooseEkaer(this);
-            }));
+    connect(btnEkaer, &QPushButton::clicked, this, Logged(this, [this] { ChooseEkaer(); }));
 
     connect(grgr, &QAbstractItemView::clicked, this, Logged(this, [this](const QModelIndex& index) {
                 if (m_current && grbtnkot->isChecked()) {
@@ -1114,7 +1111,56 @@ int Tfmjegy::Save()
         StoreRemarkChoices(*m_env.db, m_services.params, choices);
         m_remarksLoaded = choices;
     }
+    // The chosen EKAER record goes to the ticket, saved or not; a new ticket that was not
+    // saved has no id, and the record stays free.
+    const Tmerlegjegy& t = m_state.ticket;
+    if (t.ekaerid > 0 && t.merlegid > 0 && m_env.db && !LinkEkaer(*m_env.db, t.ekaerid, t.merlegid) &&
+        m_services.status)
+        m_services.status(m_env.tr(QStringLiteral("fmjegy.ekaerfoglalt"),
+                                   QStringLiteral("Az EKÁER számot közben egy másik mérlegjegy kapta meg.")));
     return m_state.ticket.merlegid;
+}
+
+void Tfmjegy::ChooseEkaer()
+{
+    if (!m_services.chooseEkaer)
+        return;
+    const std::optional<EkaerChoice> choice = m_services.chooseEkaer(this, btnEkaer->text());
+    if (choice)
+        TakeEkaer(*choice);
+}
+
+void Tfmjegy::TakeEkaer(const EkaerChoice& choice)
+{
+    Tmerlegjegy& t = m_state.ticket;
+    ApplyEkaerChoice(t, choice);
+    const bool was = m_filling;
+    m_filling = true;
+    emjfrsz->setText(t.frsz);
+    emjcikk->setText(t.cikknev);
+    emjfuvar->setText(t.fuvarnev);
+    emjpartner->setText(t.partnernev);
+    m_gkid = t.frsz.isEmpty() || !m_env.db
+                 ? 0
+                 : SingleValue(*m_env.db, {QStringLiteral("SELECT FIRST 1 GKID FROM TGK WHERE FRSZ = ?"), {t.frsz}},
+                               {.ownStatement = true})
+                       .toInt();
+    for (QLineEdit* edit : {emjfrsz, emjcikk, emjfuvar, emjpartner}) {
+        TGr* g = bindingOf(edit);
+        if (!g || !g->keyTarget)
+            continue;
+        g->key = *g->keyTarget > 0 ? QVariant(*g->keyTarget) : QVariant();
+        g->grey->clear();
+        setRed(edit, *g->keyTarget <= 0 && !edit->text().isEmpty());
+    }
+    const int field = EkaerFieldIndex(m_env.fields);
+    if (field >= 0 && field < m_defControls.size())
+        if (auto* e = qobject_cast<QLineEdit*>(m_defControls.at(field)))
+            e->setText(choice.ekaer);
+    m_filling = was;
+    // The article's drying factors and unit come with it.
+    exitArticle();
+    emjmnem->setFocus();
 }
 
 int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)

@@ -10,6 +10,7 @@
 //   const TicketEditResult r = OpenTicketEditor(env, services, 0, 0, owner);
 //   if (r.saved) Requery(r.merlegid);
 
+#include "tickets/ekaer.h"
 #include "tickets/ticketedit.h"
 
 #include <QDialog>
@@ -78,8 +79,9 @@ struct TicketEditorServices
     // The barrier's position labels and may-leave button are put on the weighing page
     // (host) while the live weight is shown; nothing without a barrier.
     std::function<void(QWidget* host)> attachBarrier;
-    // The EKAER number of the ticket (a later part); the button shows only with EKAER on.
-    std::function<int(QWidget* owner)> chooseEkaer;
+    // The EKAER numbers still free, offered in a list titled caption: the record the operator
+    // picked, nothing when he cancelled. The button shows only with EKAER on.
+    std::function<std::optional<EkaerChoice>(QWidget* owner, const QString& caption)> chooseEkaer;
     // The cached parameters that keep the remark choices (section "file").
     ParamStore* params = nullptr;
 };
@@ -126,6 +128,12 @@ public:
 
     // Recalculation from the fields.
     void Recalc();
+    // The EKAER button: the list of free EKAER numbers, and the picked one onto the ticket.
+    void ChooseEkaer();
+    // The ticket takes an EKAER record: its id (linked when the window closes), the plate,
+    // article, carrier and buyer as partner, the number in the definable field "ekaer";
+    // the movement kind is next.
+    void TakeEkaer(const EkaerChoice& choice);
     // Weighing into gross (true) or tare (false).
     void Weigh(bool gross);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The history of one ticket: a table of its events, oldest first (time, event, station,
-// user, what changed, the weights after it). Opened from the ticket editor in view mode.
+// user, what changed, the weights after it). Opened from the ticket editor in view mode and
+// from the ticket view of the list.
 
 #include "tickets/tickethistory.h"
 

@@ -1,6 +1,8 @@
 #include "tools/demodata.h"
 
 #include "tickets/drying.h"
+#include "tickets/tickethistory.h"
+#include "tickets/ticketenv.h"
 
 #include "core/sqlkit.h"
 
@@ -141,6 +143,16 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
     RequireContiguous(db, QStringLiteral("TGK"), QStringLiteral("GKID"), vehicle0, vehicles);
     const qint64 spanSeconds = qMax<qint64>(1, spec.from.secsTo(spec.to));
 
+    // The history chain begins before the new tickets (its first row names the tickets made
+    // before it), so each of them needs a row of its own below.
+    TicketEnv env;
+    env.db = &db;
+    env.stationPrefix = QStringLiteral("A");
+    if (spec.history)
+        WithHistory(env, [](TicketHistoryTransaction&) {});
+    const qint64 lastBefore =
+        SingleValue(db, {QStringLiteral("SELECT COALESCE(MAX(MERLEGID), 0) FROM TMERLEG"), {}}).toLongLong();
+
     // One block on the server: a linear congruential sequence chooses partner (the first
     // ones more often), carrier, article, kind, vehicle and weights; the tickets come in time
     // order so that each year's numbers run from 1.
@@ -251,6 +263,38 @@ END)");
                });
     if (!dried.isEmpty())
         ExecuteTogether(db, dried);
+
+    // One history row per ticket with its values as made: created (open), closed with its
+    // number, or voided.
+    if (spec.history) {
+        struct Made
+        {
+            int id;
+            HistoryEvent event;
+            QStringList details;
+        };
+        QList<Made> made;
+        ForEachRow(db,
+                   {QStringLiteral("SELECT MERLEGID, FLAG, MEV, MSRSZ FROM TMERLEG WHERE MERLEGID > ? ORDER BY MERLEGID"),
+                    {lastBefore}},
+                   [&](const fb::Statement& row) {
+                       const QString flag = row.value(1).toString().trimmed();
+                       const HistoryEvent event = flag == QLatin1String("C")   ? HistoryEvent::Close
+                                                  : flag == QLatin1String("D") ? HistoryEvent::Void
+                                                                               : HistoryEvent::Create;
+                       QStringList details{QStringLiteral("demo=1")};
+                       if (event == HistoryEvent::Close)
+                           details << QStringLiteral("number=%1/%2").arg(row.value(2).toInt()).arg(row.value(3).toInt());
+                       made.append({row.value(0).toInt(), event, details});
+                   });
+        constexpr int kPerTransaction = 500;
+        for (int from = 0; from < made.size(); from += kPerTransaction) {
+            WithHistory(env, [&](TicketHistoryTransaction& h) {
+                for (int i = from; i < qMin<int>(made.size(), from + kPerTransaction); ++i)
+                    h.record(made.at(i).event, made.at(i).id, made.at(i).details);
+            });
+        }
+    }
     return res;
 }
 

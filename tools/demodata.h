@@ -23,6 +23,9 @@ struct DemoDataSpec
     int partners = 12; // partners (carriers come on top: a third of that)
     int vehicles = 15;
     qint64 seed = 20241;
+    // Every ticket gets its row in the ticket history, so the database verifies clean; the
+    // list benchmark's million tickets go without (they then count as made before the history).
+    bool history = true;
 };
 
 struct DemoDataResult
@@ -33,7 +36,8 @@ struct DemoDataResult
 
 // Fills db; the master data first (only when TPARTNER is empty), then spec.tickets tickets:
 // the last two days' tickets partly open, about 3 % of the others voided, the rest closed,
-// numbered per year. Committed. Throws fb::FbError on a database error.
+// numbered per year, each with its history row (create, close with its number, or void)
+// unless spec.history is off. Committed. Throws fb::FbError on a database error.
 DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec);
 
 } // namespace zorb

@@ -235,6 +235,9 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
     btntara = new QPushButton(QStringLiteral("Tára"), this);
     btntara->setObjectName(QStringLiteral("btntara"));
     btntara->setToolTip(QStringLiteral("Tára mérlegelés fotói"));
+    btnhistory = new QPushButton(QStringLiteral("&Történet"), this);
+    btnhistory->setObjectName(QStringLiteral("btnhistory"));
+    btnhistory->setToolTip(QStringLiteral("A mérlegjegy eseményei"));
     btnok = new QPushButton(QStringLiteral("OK"), this);
     btnok->setObjectName(QStringLiteral("btnok"));
     btnok->setDefault(true);
@@ -249,6 +252,7 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
     photos->addWidget(btnbtto);
     photos->addWidget(btntara);
     photos->addStretch(1);
+    photos->addWidget(btnhistory);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(btnok);
@@ -267,8 +271,12 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
                 showGallery(m_ticket.timg, QStringLiteral("TMerlegView.tarafotok"),
                             QStringLiteral("Tára mérés fotói"));
             }));
+    connect(btnhistory, &QPushButton::clicked, this, Logged(this, [this] {
+                if (m_ticket.history)
+                    m_ticket.history(this);
+            }));
 
-    finishWindow(this, QStringLiteral("TMerlegView"), {btnbtto, btntara, btnok});
+    finishWindow(this, QStringLiteral("TMerlegView"), {btnbtto, btntara, btnhistory, btnok});
     // The ticket's own texts, after the translation of the window's captions.
     setWindowTitle(ticket.caption);
     lbmjnev->setText(ticket.mainNames);
@@ -277,6 +285,7 @@ TMerlegView::TMerlegView(const QString& targetDir, const TicketPhotos& ticket, Q
     lbmjkiegdat->setText(ticket.extraValues);
     btnbtto->setVisible(!ticket.bimg.trimmed().isEmpty());
     btntara->setVisible(!ticket.timg.trimmed().isEmpty());
+    btnhistory->setVisible(bool(ticket.history));
 }
 
 void TMerlegView::showGallery(const QString& list, const QString& captionKey, const QString& caption)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The photos of a ticket: TMerlegView shows a ticket's summary with a button for the gross
-// and one for the tare photos, TminiGaleria shows the photos of one weighing as a row of
+// and one for the tare photos and one for the ticket's history, TminiGaleria shows the photos of one weighing as a row of
 // thumbnails, and TImageView one photo at full size (within the screen). Photos are JPEG or
 // any picture format Qt reads; a missing or unreadable file is an empty slot with its path
 // as hint.
@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QString>
+
+#include <functional>
 
 class QPushButton;
 class QScrollArea;
@@ -82,6 +84,9 @@ struct TicketPhotos
     QString extraNames, extraValues; // lbmjkiegnev / lbmjkiegdat: definable fields, remark
     QString bimg; // BIMG: gross photos
     QString timg; // TIMG: tare photos
+    // The ticket's history list, modal over the given window; without it there is no
+    // history button.
+    std::function<void(QWidget* owner)> history;
 };
 
 class TMerlegView : public QDialog
@@ -96,6 +101,7 @@ public:
     QLabel* lbmjkiegdat = nullptr;
     QPushButton* btnbtto = nullptr;
     QPushButton* btntara = nullptr;
+    QPushButton* btnhistory = nullptr; // the ticket's history
     QPushButton* btnok = nullptr;
 
 private:

@@ -856,3 +856,18 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.ldlbtotal', 'lăţimea l
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.ldeListaNev.placeholder', 'numele listei') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.ldadd.hint', 'Adăugaţi câmpul ales în listă') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.lddel.hint', 'Scoateţi coloana aleasă din listă') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKÁER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'EKAER program indítása') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Az EKÁER számot közben egy másik mérlegjegy kapta meg.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Történet') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'A mérlegjegy eseményei') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Start the EKAER program') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Meanwhile the EKAER number was given to another ticket.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&History') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Events of the ticket') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer', 'EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Pornirea programului EKAER') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Între timp numărul EKAER a fost atribuit altui tichet.') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Istoric') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Evenimentele tichetului') MATCHING (KOD);

@@ -6,6 +6,7 @@
 #include "records/recordedit.h"
 #include "core/tablafilter.h"
 #include "records/tblview.h"
+#include "tickets/ekaer.h"
 #include "widgets/custommessage.h"
 #include "widgets/focusedit.h"
 
@@ -142,6 +143,44 @@ TEST_F(BrowserTest, ModositOnAnEmptyListDoesNothingAndEditingCanBeSwitchedOff)
         EXPECT_TRUE(v->btnedit->isHidden());
         v->reject();
     }, QStringLiteral("EnblEdit=0"));
+}
+
+TEST_F(BrowserTest, TheEkaerListOffersOnlyFreeNumbersInStateBOrVAndGivesThePickedRecord)
+{
+    const qint64 buyer = Partner(QStringLiteral("Malom Zrt."));
+    const qint64 carrier = Partner(QStringLiteral("Gyors Fuvar"));
+    const qint64 article = Exec(QStringLiteral("INSERT INTO TCIKK (CIKKNEV, AKTIV) VALUES ('Búza', 1) RETURNING CIKKID"));
+    const auto record = [&](const char* number, const char* stat, const QVariant& merleg) {
+        return Exec(QStringLiteral("INSERT INTO TEKAER (EKAER, STAT, MERLEG, FRSZ, POT, CIKK, FUVAROZO, VEVO) "
+                                   "VALUES (?, ?, ?, 'ABC-123', 'XYZ-999', ?, ?, ?) RETURNING EKAERID"),
+                    {QString::fromLatin1(number), QString::fromLatin1(stat), merleg, article, carrier, buyer});
+    };
+    record("E-B-FREE", "B", QVariant());
+    const qint64 wanted = record("E-V-ZERO", "V", 0);
+    record("E-V-USED", "V", 12);   // used by a ticket
+    record("E-K-FREE", "K", 0);    // another state
+    record("", "B", QVariant());   // no number
+    QStringList offered;
+    const std::optional<TBookmark> picked =
+        Browse(md->qryEkaer(), QStringLiteral("&Ekáer"), QStringLiteral("EKAERID"), [&](Tftblview* v) {
+            md->qryEkaer().fetchAll();
+            offered = Column(md->qryEkaer(), "EKAER");
+            v->btnaktiv->click(); // all rows: still only the free ones
+            md->qryEkaer().fetchAll();
+            EXPECT_EQ(Column(md->qryEkaer(), "EKAER"), offered);
+            QTest::keyClicks(v->ceflt, QStringLiteral("e-v"));
+            QTest::keyClick(v->ceflt, Qt::Key_Return);
+        }, QStringLiteral("enbledit=0"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("E-B-FREE"), QStringLiteral("E-V-ZERO")}));
+    ASSERT_TRUE(picked.has_value());
+    const TDataset& ds = md->qryEkaer();
+    const EkaerChoice c = EkaerChoiceFromRow([&](const QString& column) { return ds.value(column); });
+    EXPECT_EQ(c.ekaerid, wanted);
+    EXPECT_EQ(c.ekaer, QStringLiteral("E-V-ZERO"));
+    EXPECT_EQ(EkaerPlate(c.frsz, c.pot), QStringLiteral("ABC-123 XYZ-999"));
+    EXPECT_EQ(std::tuple(c.cikk, c.cikknev), std::tuple(int(article), QStringLiteral("Búza")));
+    EXPECT_EQ(std::tuple(c.vevo, c.vevonev), std::tuple(int(buyer), QStringLiteral("Malom Zrt.")));
+    EXPECT_EQ(std::tuple(c.fuvarozo, c.fuvarozonev), std::tuple(int(carrier), QStringLiteral("Gyors Fuvar")));
 }
 
 TEST_F(BrowserTest, AfterUjTheCursorStandsOnTheNewArticle)

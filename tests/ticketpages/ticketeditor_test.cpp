@@ -62,6 +62,24 @@ protected:
             return weight;
         };
         services.params = &params;
+        // The operator's pick in the list of free EKAER numbers: record pickEkaer (0: he
+        // cancels), with the names the list shows.
+        services.chooseEkaer = [this](QWidget*, const QString& caption) -> std::optional<EkaerChoice> {
+            ekaerCaptions << caption;
+            if (pickEkaer <= 0)
+                return std::nullopt;
+            const std::optional<SqlRow> r = FirstRow(
+                conn,
+                {QStringLiteral("SELECT e.*, c.CIKKNEV, f.PARTNERNEV AS FUVAROZONEV, v.PARTNERNEV AS VEVONEV "
+                                "FROM TEKAER e LEFT JOIN TCIKK c ON c.CIKKID = e.CIKK "
+                                "LEFT JOIN TPARTNER f ON f.PARTNERID = e.FUVAROZO "
+                                "LEFT JOIN TPARTNER v ON v.PARTNERID = e.VEVO WHERE e.EKAERID = ?"),
+                 {pickEkaer}},
+                {.ownStatement = true});
+            if (!r)
+                return std::nullopt;
+            return EkaerChoiceFromRow([&](const QString& column) { return r->value(column); });
+        };
     }
     void TearDown() override
     {
@@ -134,6 +152,8 @@ protected:
     QStringList prompts;
     int answer = 2;
     int weight = 0;
+    int pickEkaer = 0;
+    QStringList ekaerCaptions;
 };
 
 TEST_F(TicketEditorTest, ANewTicketLeftWithEscIsNotInserted)
@@ -526,6 +546,85 @@ TEST_F(TicketEditorTest, APerUnitTicketOpenedAgainKeepsItsDeduction)
 }
 
 // Pictures for a person to look at (ZORB_SHOT_DIR).
+TEST_F(TicketEditorTest, AnEkaerRecordFillsTheTicketAndIsLinkedToItWhenTheEditorCloses)
+{
+    {
+        Tfmjegy& off = Open();
+        EXPECT_TRUE(off.btnEkaer->isHidden()); // EKAER handling off
+        off.setNoSaveOnClose(true);
+    }
+    env.options.ekaer = true;
+    env.fields = ParseMezodefs({QStringLiteral("ekaer|EKÁER szám|| 30|||")});
+    const int kind = Kind(QStringLiteral("Be"), false);
+    Exec(QStringLiteral("UPDATE TMNEM SET DEF = 'ekaer=1|' WHERE MNEMID = ?"), {kind});
+    const int cikk = Article(QStringLiteral("Búza"));
+    const int carrier = Partner(QStringLiteral("Gyors Fuvar"));
+    const int buyer = Partner(QStringLiteral("Malom Zrt."));
+    const int seller = Partner(QStringLiteral("Termelő Bt."));
+    Tmerlegjegy old;
+    TicketClear(old, env);
+    old.frsz = QStringLiteral("RÉGI-1");
+    const int existing = TicketSave(env, old);
+
+    struct Case
+    {
+        const char* name;
+        bool existing;
+        bool save; // F2, else Esc
+        bool linked;
+    } cases[] = {
+        {"new ticket saved", false, true, true},
+        {"new ticket left with Esc: the record stays free", false, false, false},
+        {"existing ticket left with Esc", true, false, true},
+        {"existing ticket saved", true, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QStringLiteral("E2026-%1").arg(++n);
+        pickEkaer = Exec(QStringLiteral("INSERT INTO TEKAER (EKAER, STAT, FRSZ, POT, CIKK, FUVAROZO, VEVO, ELADO) "
+                                        "VALUES (?, 'V', 'ABC-123', 'XYZ-999', ?, ?, ?, ?) RETURNING EKAERID"),
+                         {number, cikk, carrier, buyer, seller});
+        Tfmjegy& e = Open(c.existing ? existing : 0);
+        ASSERT_TRUE(e.btnEkaer->isVisible());
+        Pick(e.emjmnem, QStringLiteral("Be"));
+        QTest::mouseClick(e.btnEkaer, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(ekaerCaptions.value(n - 1), e.btnEkaer->text());
+        EXPECT_EQ(e.emjfrsz->text(), QStringLiteral("ABC-123 XYZ-999"));
+        EXPECT_EQ(e.emjcikk->text(), QStringLiteral("Búza"));
+        EXPECT_EQ(e.emjfuvar->text(), QStringLiteral("Gyors Fuvar"));
+        EXPECT_EQ(e.emjpartner->text(), QStringLiteral("Malom Zrt.")); // the buyer
+        EXPECT_EQ(qobject_cast<QLineEdit*>(e.definableControl(QStringLiteral("ekaer")))->text(), number);
+        EXPECT_TRUE(e.emjmnem->hasFocus());
+        QTest::keyClick(&e, c.save ? Qt::Key_F2 : Qt::Key_Escape);
+        const int id = e.state().ticket.merlegid;
+        EXPECT_EQ(id > 0, c.save || c.existing);
+        const QVariant merleg = Value(QStringLiteral("SELECT MERLEG FROM TEKAER WHERE EKAERID = ?"), {pickEkaer});
+        if (c.linked)
+            EXPECT_EQ(merleg.toInt(), id);
+        else
+            EXPECT_TRUE(merleg.isNull());
+        if (c.save) {
+            const std::optional<SqlRow> t = FirstRow(
+                conn, {QStringLiteral("SELECT FRSZ, CIKK, FUVAR, PARTNER, DEF FROM TMERLEG WHERE MERLEGID = ?"), {id}},
+                {.ownStatement = true});
+            ASSERT_TRUE(t.has_value());
+            EXPECT_EQ(t->value(0).toString().trimmed(), QStringLiteral("ABC-123 XYZ-999"));
+            EXPECT_EQ((QList<int>{t->value(1).toInt(), t->value(2).toInt(), t->value(3).toInt()}),
+                      (QList<int>{cikk, carrier, buyer}));
+            EXPECT_EQ(PipedValue(t->value(4).toString(), QStringLiteral("ekaer")), number);
+        }
+    }
+    // Nothing changes when the operator cancels the list.
+    pickEkaer = 0;
+    Tfmjegy& e = Open(existing);
+    QTest::mouseClick(e.btnEkaer, Qt::LeftButton);
+    EXPECT_EQ(e.state().ticket.ekaerid, 0);
+    EXPECT_EQ(e.emjfrsz->text(), QStringLiteral("ABC-123 XYZ-999"));
+    e.setNoSaveOnClose(true);
+}
+
 TEST(TicketEditorShots, NewCropTicketAndViewOnly)
 {
     const QString out = qEnvironmentVariable("ZORB_SHOT_DIR");
@@ -559,6 +658,7 @@ TEST(TicketEditorShots, NewCropTicketAndViewOnly)
         env.db = &conn;
         env.translate = StoreTranslator(language);
         env.options.cropDrying.defaultMethod = 1;
+        env.options.ekaer = true;
         env.fields = LoadMezodefs(conn);
         TicketEditorServices services;
         services.measure = [](const QString&) { return 38760; };

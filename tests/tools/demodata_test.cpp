@@ -3,6 +3,8 @@
 
 #include "tools/demodata.h"
 
+#include "tickets/tickethistory.h"
+
 #include "core/sqlkit.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
@@ -66,6 +68,39 @@ TEST(DemoData, TicketsInEveryStateOverThePeriodNumberedPerYear)
     EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM TMERLEG WHERE DEF LIKE 'fajta=%'")).toInt(), 0);
     EXPECT_EQ(GetTableValue(conn, QStringLiteral("VX"), QStringLiteral("defcount")), QStringLiteral("1"));
     conn.close();
+}
+
+// Every sample ticket has its history row with its values as made, so the database verifies
+// clean; the list benchmark's tickets can go without.
+TEST(DemoData, EveryTicketHasItsHistoryAndTheDatabaseVerifiesClean)
+{
+    for (const bool history : {true, false}) {
+        SCOPED_TRACE(history ? "with history" : "without history");
+        fbtest::TempDatabase tmp(fbtest::Target::Embedded);
+        SqlConnection conn;
+        tmp.create(conn.db());
+        testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+        DemoDataSpec spec;
+        spec.tickets = 120;
+        spec.to = QDateTime::currentDateTime();
+        spec.from = spec.to.addMonths(-2);
+        spec.history = history;
+        GenerateDemoData(conn, spec);
+        auto count = [&](const char* sql) { return SingleValue(conn, {QString::fromLatin1(sql), {}}).toInt(); };
+        if (history) {
+            EXPECT_EQ(count("SELECT COUNT(DISTINCT MERLEGID) FROM THISTORY WHERE MERLEGID > 0"), 120);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM THISTORY h JOIN TMERLEG m ON m.MERLEGID = h.MERLEGID "
+                            "WHERE h.EVENTKIND <> CASE m.FLAG WHEN 'C' THEN 'close' WHEN 'D' THEN 'void' "
+                            "ELSE 'create' END"),
+                      0);
+            const HistoryCheck check = VerifyHistory(conn);
+            EXPECT_TRUE(check.ok()) << check.problems.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(check.tickets, 120);
+        } else {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM THISTORY"), 0);
+        }
+        conn.close();
+    }
 }
 
 } // namespace

@@ -2,7 +2,17 @@
 
 #include "weighing/photoview.h"
 
+#include "core/sqlkit.h"
+#include "support/fbtestdb.h"
+#include "support/sqlsource.h"
+#include "ticketpages/tickethistorywindow.h"
+#include "tickets/ticketedit.h"
+#include "tickets/ticketflow.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QTableWidget>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -92,6 +102,54 @@ TEST(PhotoView, TicketViewOffersOnlyThePhotosItHas)
         EXPECT_EQ(view.windowTitle(), QStringLiteral("26/000123"));
         EXPECT_EQ(view.lbmjnev->textFormat(), Qt::PlainText);
     }
+}
+
+// The ticket view's history button lists the ticket's events (the program gives the view the
+// history window); without it the button is not offered.
+TEST(PhotoView, TicketViewListsTheTicketsHistory)
+{
+    fbtest::TempDatabase tmp(fbtest::Target::Embedded);
+    SqlConnection conn;
+    tmp.create(conn.db());
+    testutil::RunSqlSource(conn.db(), QStringLiteral("core/sql/merleg.sql"));
+    TicketEnv env;
+    env.db = &conn;
+    env.stationPrefix = QStringLiteral("K1");
+    Tmerlegjegy t;
+    TicketClear(t, env);
+    t.frsz = QStringLiteral("ABC-123");
+    const int id = TicketSave(env, t);
+    StoreWeighing(env, id, WeighColumn::Gross, 31500);
+
+    TicketPhotos photos;
+    photos.caption = QStringLiteral("26/000123");
+    {
+        TMerlegView without(QStringLiteral("/tmp"), photos);
+        without.show();
+        EXPECT_TRUE(without.btnhistory->isHidden());
+    }
+    photos.history = [&](QWidget* owner) { ShowTicketHistory(conn, id, owner); };
+    TMerlegView view(QStringLiteral("/tmp"), photos);
+    view.show();
+    ASSERT_TRUE(view.btnhistory->isVisible());
+    QStringList events;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TFTicketHistory*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget(), &view);
+        for (int r = 0; r < window->grhistory->rowCount(); ++r)
+            events << window->grhistory->item(r, 1)->text();
+        const QString shots = qEnvironmentVariable("ZORB_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            view.grab().save(QDir(shots).filePath(QStringLiteral("ticketview-history.png")));
+            window->grab().save(QDir(shots).filePath(QStringLiteral("ticketview-history-list.png")));
+        }
+        window->btnclose->click();
+    });
+    view.btnhistory->click();
+    EXPECT_EQ(events.size(), 2); // created, gross weighed
+    conn.close();
 }
 
 // Pictures of the viewers for a person to look at; only when ZORB_SHOT_DIR names a folder:
