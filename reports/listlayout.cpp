@@ -84,6 +84,11 @@ bool LayoutListPage(ReportProject& project, const QList<ListColumnLayout>& colum
 
     const QList<double> lefts = ListColumnLefts(columns);
     double firstTotal = -1;
+    // The totals leave the caption "Összesen:" its room.
+    double prevTotalRight = 0;
+    if (const ReportComponent* caption = project.findComponent(page, QStringLiteral("osszesen")); caption && caption->visible)
+        prevTotalRight = caption->left + caption->width;
+    constexpr double kTotalSpareMm = 15;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const ListColumnLayout& col = columns.at(i);
         const int style = col.bold ? StyleBold : 0;
@@ -111,12 +116,18 @@ bool LayoutListPage(ReportProject& project, const QList<ListColumnLayout>& colum
             // The footer's own components (a rule, the caption) sit at its top; the totals go
             // on the caption's line.
             const ReportComponent* caption = project.findComponent(page, QStringLiteral("osszesen"));
-            f->setPosition(lefts.at(i), caption ? caption->top : 0);
-            f->setSize(col.widthMm, 0);
+            // A total outgrows its column's values: a right-aligned one may use the free room
+            // to its left (up to the previous total) instead of being cut.
+            double extra = 0;
+            if (align & Qt::AlignRight)
+                extra = std::clamp(lefts.at(i) - prevTotalRight - kListColumnGapMm, 0.0, kTotalSpareMm);
+            f->setPosition(lefts.at(i) - extra, caption ? caption->top : 0);
+            f->setSize(col.widthMm + extra, 0);
             f->setFont(kListFont, kListFontSize, style);
             f->alignment = align;
+            prevTotalRight = lefts.at(i) + col.widthMm;
             if (firstTotal < 0)
-                firstTotal = lefts.at(i);
+                firstTotal = f->left;
         }
     }
     // The caption of the totals must not run into the first of them.

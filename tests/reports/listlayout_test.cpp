@@ -81,7 +81,9 @@ TEST(ListLayout, EachColumnGetsCaptionValueAndTotalInItsPlaceAndStyle)
         const ReportComponent* d = project.findComponent(page, col.field);
         ASSERT_TRUE(c && d) << col.field.toStdString();
         EXPECT_EQ(c->kind, ReportComponent::Text);
-        EXPECT_EQ(c->text, col.caption);
+        // A caption wider than its column ends in an ellipsis.
+        EXPECT_EQ(c->text, ElideToWidth(col.caption, col.widthMm, QStringLiteral("Arial"), 9, col.bold));
+        EXPECT_TRUE(c->text == col.caption || c->text.endsWith(QChar(0x2026)));
         EXPECT_EQ(d->kind, ReportComponent::DataText);
         EXPECT_EQ(d->field, col.field);
         for (const ReportComponent* x : {c, d}) {
@@ -110,7 +112,11 @@ TEST(ListLayout, EachColumnGetsCaptionValueAndTotalInItsPlaceAndStyle)
     ASSERT_TRUE(fn && fd);
     EXPECT_EQ(fn->field, QStringLiteral("Param.sumnetto"));
     EXPECT_EQ(fd->field, QStringLiteral("Param.sumdbmegys"));
-    EXPECT_NEAR(fn->left, 20.2, 1e-9);
+    // Right-aligned, it ends where its column ends and may take free room to its left.
+    const ReportComponent* cn = project.findComponent(page, QStringLiteral("c_netto"));
+    ASSERT_TRUE(cn);
+    EXPECT_NEAR(fn->left + fn->width, cn->left + cn->width, 1e-9);
+    EXPECT_LE(fn->left, cn->left);
     EXPECT_EQ(fn->top, 2);
     EXPECT_EQ(fn->style, StyleBold);
     EXPECT_EQ(fn->alignment, Qt::AlignRight);
@@ -118,7 +124,7 @@ TEST(ListLayout, EachColumnGetsCaptionValueAndTotalInItsPlaceAndStyle)
 
     // "Összesen:" ends before the first total.
     const ReportComponent* caption = project.findComponent(page, QStringLiteral("osszesen"));
-    EXPECT_LE(caption->left + caption->width, 20.2);
+    EXPECT_LE(caption->left + caption->width, fn->left);
     EXPECT_TRUE(caption->visible);
 
     // Closing puts the design back.
