@@ -172,8 +172,11 @@ void TTicketActions::buildListItems()
             continue;
         QAction* item = MenuPrint->addAction(list.caption);
         item->setObjectName(QStringLiteral("mnuol") + list.id);
+        // The caption is the list's own, not a translation: kept to be put back after the
+        // window's texts are translated.
+        item->setData(list.caption);
         connect(item, &QAction::triggered, this, Logged(this, [this, id = list.id, item] {
-            run([this, id, item] { PrintListItem(id, item->text()); });
+            run([this, id, item] { PrintListItem(id, item->data().toString()); });
         }));
         listItems << item;
     }
@@ -236,6 +239,8 @@ void TTicketActions::applyListType()
     btntara->setToolTip(m_env.tr(QStringLiteral("fmain.btntara.hint"), QStringLiteral("Tára mérlegelés")));
     if (mnuol_szallitolevelnyomtat_)
         mnuol_szallitolevelnyomtat_->setText(m_env.tr(QStringLiteral("szallevnyomtat")));
+    for (QAction* item : listItems)
+        item->setText(item->data().toString());
     updatePrintMenu();
     updateListPrint();
 }

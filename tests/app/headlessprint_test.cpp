@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -174,9 +175,11 @@ TEST_F(HeadlessPrint, ListsBecomePdfsWithTheListPagesFirstFilter)
                                                      QStringLiteral("-PDF=") + pdf});
         ASSERT_EQ(r.code, 0) << c.list << ": " << qPrintable(r.err);
         const QString text = PdfText(pdf);
-        for (const char* expected : {c.title, "NYITOTT-1", "31 000", "1 / 1", "Kalász Kft."})
+        for (const char* expected : {c.title, "NYITOTT-1", "31 000", "Kalász Kft."})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << c.list << ": " << expected << "\n"
                                                                     << text.toStdString();
+        // The page number "1 / 1" (the text extraction may drop the spaces).
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b1\\s*/\\s*1\\b")))) << c.list;
         // The closed ticket is not on the open list.
         EXPECT_FALSE(text.contains(QStringLiteral("ABC-123"))) << c.list;
     }

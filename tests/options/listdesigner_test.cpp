@@ -322,11 +322,13 @@ TEST_P(ListDesignerTab, AStoredColumnWhoseFieldIsGoneIsDroppedOnLoad)
 
 TEST_P(ListDesignerTab, SavingWithNoListChosenDoesNothing)
 {
+    // A new database ships the traffic list's index entry; nothing may change it here.
+    const QString index = GetTableValue(conn, QStringLiteral("TFILE"), QStringLiteral("deflistak"));
     tab->ListakLoad();
     EXPECT_TRUE(tab->ldbtMentes->isHidden());
     tab->SaveClicked();
     EXPECT_FALSE(tab->designer().Save(QStringLiteral("Valami")));
-    EXPECT_FALSE(Exists(QStringLiteral("deflistak")));
+    EXPECT_EQ(GetTableValue(conn, QStringLiteral("TFILE"), QStringLiteral("deflistak")), index);
     EXPECT_FALSE(Exists(QStringLiteral("forgalom")));
 }
 

@@ -224,8 +224,9 @@ TEST_P(ListPrinting, TheDryingListAddsUpWhatDryingMadeOfTheTickets)
             << error.toStdString();
         const QString text = PdfPages(file).join(QString());
         // Net 60 006, impurity 3 x 400, given to drying 60 006 - 1 200, moisture 3 x 300, clean 57 906.
+        // A caption too wide for its column breaks onto two lines: its words are looked for.
         for (const char* t : {"60 006", "1 200", "58 806", "900", "57 906", "15,50", "2,00",
-                              english ? "Given for drying" : "Szárításra kiadva"})
+                              english ? "Given" : "Szárításra", english ? "drying" : "kiadva"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
     }
 }
