@@ -447,19 +447,19 @@ int TDataset::columnOfField(const QString& name) const
     return -1;
 }
 
-void TDataset::buildFields()
+void TDataset::buildFields(const fb::Statement& st)
 {
     m_fields.clear();
     m_fieldIndex.clear();
     QStringList names;
-    for (int i = 0; i < m_st->columnCount(); ++i)
-        names << m_st->columnName(i);
+    for (int i = 0; i < st.columnCount(); ++i)
+        names << st.columnName(i);
     for (const QString& c : m_calcNames)
         names << c;
     for (int i = 0; i < names.size(); ++i) {
         DataField f = fieldDef(names.at(i));
         f.name = names.at(i);
-        f.calculated = i >= m_st->columnCount();
+        f.calculated = i >= st.columnCount();
         if (f.title.isEmpty())
             f.title = f.name;
         if (m_exclusive && !m_order.contains(f.name, Qt::CaseInsensitive))
@@ -467,7 +467,7 @@ void TDataset::buildFields()
         m_fieldIndex.insert(upperName(f.name), int(m_fields.size()));
         m_fields.push_back(f);
     }
-    m_stored = m_st->columnCount();
+    m_stored = st.columnCount();
 }
 
 void TDataset::buildColumns()
@@ -498,37 +498,52 @@ void TDataset::setWindow(const QString& select, const QString& condition, const 
     m_sql = windowStatement(false, {});
 }
 
-QString TDataset::windowStatement(bool reversed, const QString& extra) const
+QString TDataset::whereText(const QString& extra) const
 {
-    QString s = m_winSelect;
     QStringList where;
     if (!m_winCondition.trimmed().isEmpty())
         where << QLatin1Char('(') + m_winCondition + QLatin1Char(')');
     if (!extra.isEmpty())
         where << QLatin1Char('(') + extra + QLatin1Char(')');
-    if (!where.isEmpty())
-        s += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (m_winOrder.isEmpty())
-        return s;
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+QString TDataset::orderText(bool reversed) const
+{
     // NULL before every value both ways, so the reversed order is the exact mirror.
     QStringList terms;
     for (const SortTerm& t : m_winOrder)
         terms << t.expression +
                 (t.ascending != reversed ? QStringLiteral(" ASC NULLS FIRST") : QStringLiteral(" DESC NULLS LAST"));
-    return s + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    return terms.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+QString TDataset::windowStatement(bool reversed, const QString& extra) const
+{
+    return m_winSelect + whereText(extra) + orderText(reversed);
+}
+
+QString TDataset::keyStatement(bool reversed) const
+{
+    // Only the keys are sorted: the server sorts narrow records however wide the rows are.
+    return QStringLiteral("SELECT ") + m_winOrder.last().expression + m_winCountFrom + whereText({}) +
+        orderText(reversed);
+}
+
+QString TDataset::byKeysStatement() const
+{
+    QStringList keys;
+    for (int i = 0; i < m_block; ++i)
+        keys << QStringLiteral(":DS_K%1").arg(i);
+    return m_winSelect + QStringLiteral(" WHERE ") + m_winOrder.last().expression + QStringLiteral(" IN (") +
+        keys.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString TDataset::countStatement(const QString& extra) const
 {
-    QStringList where;
-    if (!m_winCondition.trimmed().isEmpty())
-        where << QLatin1Char('(') + m_winCondition + QLatin1Char(')');
-    if (!extra.isEmpty())
-        where << QLatin1Char('(') + extra + QLatin1Char(')');
-    const QString w = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (!m_winCountFrom.isEmpty())
-        return QStringLiteral("SELECT COUNT(*)") + m_winCountFrom + w;
-    return QStringLiteral("SELECT COUNT(*) FROM (") + m_winSelect + w + QStringLiteral(") DS_ROWS");
+        return QStringLiteral("SELECT COUNT(*)") + m_winCountFrom + whereText(extra);
+    return QStringLiteral("SELECT COUNT(*) FROM (") + m_winSelect + whereText(extra) + QStringLiteral(") DS_ROWS");
 }
 
 QString TDataset::beforeCondition(const Row& r, QVariantMap& binds) const
@@ -580,10 +595,11 @@ void TDataset::open()
     m_rowCount = 0;
     m_rowsRead = 0;
     m_current = -1;
-    m_block = m_batch;
     m_frontPos = m_backPos = 0;
     const bool window = !m_winSelect.isEmpty() && !m_keyField.isEmpty() && !m_winOrder.isEmpty() &&
         m_winOrder.last().field.compare(m_keyField, Qt::CaseInsensitive) == 0 && !(m_filtered && m_filter);
+    // A block's keys go into one IN list.
+    m_block = window && !m_winCountFrom.isEmpty() ? std::min(m_batch, 1000) : m_batch;
     const qint64 hint = m_countHint;
     m_countHint = -1;
     try {
@@ -600,19 +616,26 @@ void TDataset::open()
             m_rowCount = int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
             m_blocks.resize(size_t((m_rowCount + m_block - 1) / m_block));
         }
+        m_keyed = window && !m_winCountFrom.isEmpty();
+        if (m_keyed) {
+            m_byKeys = std::make_unique<fb::Statement>(*m_tra);
+            m_byKeys->prepare(byKeysStatement());
+        }
         m_st = std::make_unique<fb::Statement>(*m_tra);
-        m_st->prepare(window ? windowStatement(false, {}) : sql());
+        m_st->prepare(!window ? sql() : m_keyed ? keyStatement(false) : windowStatement(false, {}));
         bindParams(*m_st, {});
         m_st->execute();
         m_cursorOpen = true;
         m_windowed = window;
-        buildFields();
+        buildFields(m_keyed ? *m_byKeys : *m_st);
         buildColumns();
         m_open = true;
     } catch (...) {
         m_st.reset();
+        m_byKeys.reset();
         m_cursorOpen = false;
         m_windowed = false;
+        m_keyed = false;
         m_rowCount = 0;
         m_blocks.clear();
         try {
@@ -624,7 +647,8 @@ void TDataset::open()
     endResetModel();
 
     if (m_windowed) {
-        if (m_rowCount > 0)
+        // (a view may have asked for the first rows already while the model was reset)
+        if (m_rowCount > 0 && !m_blocks.front().loaded)
             loadBlock(0);
     } else {
         fetchMore();
@@ -655,9 +679,12 @@ void TDataset::close()
             m_st->close();
         if (m_back)
             m_back->close();
+        if (m_byKeys)
+            m_byKeys->close();
     } catch (...) { }
     m_st.reset();
     m_back.reset();
+    m_byKeys.reset();
     try {
         if (m_tra)
             m_tra->commit();
@@ -674,6 +701,7 @@ void TDataset::close()
     m_open = false;
     m_cursorOpen = false;
     m_windowed = false;
+    m_keyed = false;
     m_current = -1;
     endResetModel();
     if (wasOpen) {
@@ -770,46 +798,56 @@ void TDataset::loadBlockRows(int block)
     std::vector<Row> rows;
     rows.reserve(size_t(n));
     try {
+        QVariantList keys;
         auto take = [&](fb::Statement& st, bool& more) {
-            while (more && int(rows.size()) < n) {
+            while (more && int(rows.size() + keys.size()) < n) {
                 if (!st.next()) {
                     more = false;
                     break;
                 }
-                rows.push_back(readRow(st));
+                if (m_keyed)
+                    keys << st.value(0);
+                else
+                    rows.push_back(readRow(st));
             }
         };
+        const QString skip = QStringLiteral(" OFFSET :DS_SKIP ROWS");
+        bool forward = true;
         if (m_st && m_cursorOpen && m_frontPos == first) {
             // the next rows of the forward cursor
         } else if (m_back && m_backPos == end - 1) {
-            // the rows before the backward cursor's last ones
+            forward = false; // the rows before the backward cursor's last ones
         } else if (first <= m_rowCount - end) {
             m_st.reset();
             m_st = std::make_unique<fb::Statement>(*m_tra);
-            m_st->prepare(windowStatement(false, {}) + QStringLiteral(" OFFSET :DS_SKIP ROWS"));
+            m_st->prepare((m_keyed ? keyStatement(false) : windowStatement(false, {})) + skip);
             bindParams(*m_st, {{QStringLiteral("DS_SKIP"), first}});
             m_st->execute();
             m_cursorOpen = true;
             m_frontPos = first;
         } else {
+            forward = false;
             m_back.reset();
             m_back = std::make_unique<fb::Statement>(*m_tra);
-            m_back->prepare(windowStatement(true, {}) + QStringLiteral(" OFFSET :DS_SKIP ROWS"));
+            m_back->prepare((m_keyed ? keyStatement(true) : windowStatement(true, {})) + skip);
             bindParams(*m_back, {{QStringLiteral("DS_SKIP"), m_rowCount - end}});
             m_back->execute();
             m_backPos = end - 1;
         }
-        if (m_st && m_cursorOpen && m_frontPos == first) {
+        if (forward) {
             take(*m_st, m_cursorOpen);
-            m_frontPos += int(rows.size());
+            m_frontPos += int(rows.size() + keys.size());
         } else {
             bool more = true;
             take(*m_back, more);
-            m_backPos -= int(rows.size());
+            m_backPos -= int(rows.size() + keys.size());
             if (!more)
                 m_back.reset();
             std::reverse(rows.begin(), rows.end());
+            std::reverse(keys.begin(), keys.end());
         }
+        if (m_keyed)
+            rows = rowsOfKeys(keys);
     } catch (const std::exception& e) {
         qWarning("dataset: reading rows %d-%d: %s", first, end - 1, e.what());
         m_st.reset();
@@ -835,6 +873,28 @@ void TDataset::loadBlockRows(int block)
     for (int r = first; r < end; ++r)
         m_cache.remove(r);
     dropFarBlocks(block);
+}
+
+std::vector<TDataset::Row> TDataset::rowsOfKeys(const QVariantList& keys)
+{
+    QVariantMap binds;
+    for (int i = 0; i < m_block; ++i)
+        binds.insert(QStringLiteral("DS_K%1").arg(i), i < keys.size() ? keys.at(i) : QVariant());
+    bindParams(*m_byKeys, binds);
+    m_byKeys->execute();
+    QHash<QString, Row> byKey;
+    const int keyField = fieldIndex(m_keyField);
+    while (m_byKeys->next()) {
+        Row r = readRow(*m_byKeys);
+        byKey.insert(PlainText(r.value(keyField)).toUpper(), std::move(r));
+    }
+    m_byKeys->close();
+    std::vector<Row> rows;
+    rows.reserve(size_t(keys.size()));
+    // In the order of the keys; a row gone since (deleted) stays empty.
+    for (const QVariant& k : keys)
+        rows.push_back(byKey.value(PlainText(k).toUpper(), Row(int(m_fields.size()))));
+    return rows;
 }
 
 void TDataset::dropFarBlocks(int keep)

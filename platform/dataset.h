@@ -116,8 +116,9 @@ public:
     // A windowed query dataset: select is "SELECT ... FROM ..." without WHERE and ORDER BY,
     // condition the WHERE text (":name" parameters, empty for none), order the sort terms
     // ending with the key field (without the key last the dataset reads as a plain
-    // statement). countFrom: " FROM ..." enough for counting the same rows with the
-    // condition and the sort expressions (fewer joins); empty: the select itself.
+    // statement). countFrom: " FROM ..." enough for the condition and the sort expressions
+    // (fewer joins): the rows are then counted and sorted there by key only, and a block's
+    // rows read by their keys; empty: the select itself, whole rows sorted.
     void setWindow(const QString& select, const QString& condition, const QList<SortTerm>& order,
                    const QString& countFrom = {});
     // The row count of the next open, when the caller has just counted the same rows (the
@@ -240,13 +241,18 @@ private:
     void loadBlock(int block) const;
     void loadBlockRows(int block);
     void dropFarBlocks(int keep);
+    QString whereText(const QString& extra) const;
+    QString orderText(bool reversed) const;
     QString windowStatement(bool reversed, const QString& extra) const;
+    QString keyStatement(bool reversed) const;
+    QString byKeysStatement() const;
+    std::vector<Row> rowsOfKeys(const QVariantList& keys);
     QString countStatement(const QString& extra) const;
     QString beforeCondition(const Row& r, QVariantMap& binds) const;
     void bindParams(fb::Statement& st, const QVariantMap& extra) const;
     bool locateKeyOnServer(const QVariant& key);
     int findLoaded(int field, const QVariant& value) const;
-    void buildFields();
+    void buildFields(const fb::Statement& st);
     void buildColumns();
     bool sameKey(const QVariant& a, const QVariant& b) const;
     static QString upperName(const QString& n) { return n.toUpper(); }
@@ -286,6 +292,8 @@ private:
     int m_stored = 0; // fields the statement gives (the calculated ones follow)
     int m_rowCount = 0;
     bool m_windowed = false;
+    bool m_keyed = false; // the cursors give keys, the rows come by key (with countFrom)
+    std::unique_ptr<fb::Statement> m_byKeys; // the rows of a block's keys
     std::unique_ptr<fb::Statement> m_back; // reversed order, for rows before m_backPos
     int m_frontPos = 0; // the row m_st gives next
     int m_backPos = 0; // the row m_back gives next (counting from the start)

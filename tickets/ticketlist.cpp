@@ -532,6 +532,7 @@ TicketTotals SumRows(const QList<TicketRow>& rows)
 {
     TicketTotals t;
     for (const TicketRow& row : rows) {
+        ++t.rows;
         const int sign = isOutgoing(row) ? -1 : 1;
         t.netto += sign * intOf(row, QStringLiteral("NETTO"));
         t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));

@@ -16,6 +16,17 @@ using fbtest::TempDatabase;
 
 namespace {
 
+struct Mode
+{
+    bool ascending;
+    bool keyed;
+    const char* name;
+};
+constexpr Mode kModes[] = {{true, false, "ascending, whole rows"},
+                           {false, false, "descending, whole rows"},
+                           {true, true, "ascending, by keys"},
+                           {false, true, "descending, by keys"}};
+
 constexpr int kRows = 3000;
 constexpr int kBlock = 100;
 
@@ -64,13 +75,15 @@ protected:
         return ids;
     }
 
-    void setWindow(TDataset& ds, bool ascending, const QString& condition = {})
+    // Whole rows sorted, or only the keys sorted and a block's rows read by their keys.
+    void setWindow(TDataset& ds, bool ascending, bool keyed, const QString& condition = {})
     {
         ds.setKeyField(QStringLiteral("ID"));
         ds.setFetchBatch(kBlock);
         ds.setWindow(QStringLiteral("SELECT t.* FROM T t"), condition,
                      {{QStringLiteral("t.GRP"), QStringLiteral("GRP"), ascending},
-                      {QStringLiteral("t.ID"), QStringLiteral("ID"), ascending}});
+                      {QStringLiteral("t.ID"), QStringLiteral("ID"), ascending}},
+                     keyed ? QStringLiteral(" FROM T t") : QString());
     }
 
     std::unique_ptr<TempDatabase> m_tmp;
@@ -79,11 +92,12 @@ protected:
 
 TEST_F(WindowedDatasetTest, TheEndIsReachedWithoutReadingTheRowsBeforeIt)
 {
-    for (const bool ascending : {true, false}) {
-        SCOPED_TRACE(ascending ? "ascending" : "descending");
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        const bool ascending = m.ascending;
         const std::vector<int> expected = Expected(ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending);
+        setWindow(ds, ascending, m.keyed);
         ds.open();
         ASSERT_TRUE(ds.isWindowed());
         EXPECT_EQ(ds.rowCount(), kRows);
@@ -101,11 +115,12 @@ TEST_F(WindowedDatasetTest, TheEndIsReachedWithoutReadingTheRowsBeforeIt)
 
 TEST_F(WindowedDatasetTest, RowsComeBackRightAfterTheirBlocksWereDropped)
 {
-    for (const bool ascending : {true, false}) {
-        SCOPED_TRACE(ascending ? "ascending" : "descending");
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        const bool ascending = m.ascending;
         const std::vector<int> expected = Expected(ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending);
+        setWindow(ds, ascending, m.keyed);
         ds.setMaxBlocks(4);
         ds.open();
         // From the end back to the top, then down again: every block is dropped on the way
@@ -133,11 +148,12 @@ TEST_F(WindowedDatasetTest, KeyIsLocatedWithoutReadingTheListUpToIt)
     // Ids with a NULL group (7, 2996: the NULLs come first ascending, last descending), ties
     // in the middle, the first and the last row.
     const int keys[] = {7, 2996, 1500, 1501, 40, 2999, 1};
-    for (const bool ascending : {true, false}) {
-        SCOPED_TRACE(ascending ? "ascending" : "descending");
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        const bool ascending = m.ascending;
         const std::vector<int> expected = Expected(ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending);
+        setWindow(ds, ascending, m.keyed);
         for (const int key : keys) {
             SCOPED_TRACE(key);
             ds.reopenAt(key);
@@ -164,7 +180,7 @@ TEST_F(WindowedDatasetTest, KeyIsLocatedWithoutReadingTheListUpToIt)
 TEST_F(WindowedDatasetTest, ConditionParametersAndACountOfItsOwn)
 {
     TDataset ds(m_db);
-    setWindow(ds, false, QStringLiteral("t.ID > :low AND t.NAME LIKE :name"));
+    setWindow(ds, false, true, QStringLiteral("t.ID > :low AND t.NAME LIKE :name"));
     ds.setParam(QStringLiteral("low"), 2000);
     ds.setParam(QStringLiteral("name"), QStringLiteral("Név 2%"));
     ds.open();
@@ -184,7 +200,7 @@ TEST_F(WindowedDatasetTest, ConditionParametersAndACountOfItsOwn)
 TEST_F(WindowedDatasetTest, RowFilterKeepsEveryRowReadThroughOneCursor)
 {
     TDataset ds(m_db);
-    setWindow(ds, true);
+    setWindow(ds, true, true);
     ds.setRowFilter([](const TDataset& d, const TDataset::Row& r) {
         return r.value(d.fieldIndex(QStringLiteral("GRP"))).isNull();
     });

@@ -43,7 +43,8 @@ protected:
         ds.setKeyField(QStringLiteral("ID"));
         ds.setFetchBatch(kBlock);
         ds.setWindow(QStringLiteral("SELECT t.ID, t.NAME, t.STAMP FROM T t"), {},
-                     {{expression, field, ascending}, {QStringLiteral("t.ID"), QStringLiteral("ID"), ascending}});
+                     {{expression, field, ascending}, {QStringLiteral("t.ID"), QStringLiteral("ID"), ascending}},
+                     QStringLiteral(" FROM T t"));
     }
 
     // The text the grid shows in a cell.
