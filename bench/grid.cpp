@@ -1,5 +1,6 @@
 // Opening a grid over a large table: the dataset reads the rows the grid shows and reads on
-// as the operator scrolls, so the grid is there at once however long the table is.
+// as the operator scrolls, so the grid is there at once however long the table is; a
+// windowed dataset reaches the end at once and holds a bounded number of rows.
 //
 //   bench_grid [rows]      (default 100000; QT_QPA_PLATFORM=offscreen without a display)
 
@@ -43,9 +44,24 @@ int main(int argc, char** argv)
         "i = i + 1; END END").arg(rows));
     std::printf("filled %d partners: %lld ms\n", rows, static_cast<long long>(t.elapsed()));
 
-    auto measure = [&](bool readAll) {
+    auto peakRssMb = [] {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024.0;
+        return -1.0;
+    };
+    // readAll: every row read first; windowed: the statement in parts, a window of rows.
+    auto measure = [&](bool readAll, bool windowed) {
         TDataset ds(db);
-        ds.setSql(QStringLiteral("SELECT * FROM TPARTNER ORDER BY PARTNERNEV"));
+        if (windowed)
+            ds.setWindow(QStringLiteral("SELECT * FROM TPARTNER"), {},
+                         {{QStringLiteral("PARTNERNEV"), QStringLiteral("PARTNERNEV"), true},
+                          {QStringLiteral("PARTNERID"), QStringLiteral("PARTNERID"), true}},
+                         QStringLiteral(" FROM TPARTNER"));
+        else
+            ds.setSql(QStringLiteral("SELECT * FROM TPARTNER ORDER BY PARTNERNEV"));
         ds.setKeyField(QStringLiteral("PARTNERID"));
         QElapsedTimer w;
         w.start();
@@ -58,16 +74,20 @@ int main(int argc, char** argv)
         view.show();
         QApplication::processEvents();
         const qint64 shown = w.elapsed();
-        const int readAtShow = ds.fetchedRows();
+        const qint64 readAtShow = ds.rowsRead();
         for (int i = 0; i < 20; ++i) {
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
             QApplication::processEvents();
         }
-        std::printf("%s: grid shown after %lld ms with %d rows read; 20 scrolls to the end: %lld ms, %d rows read\n",
-                    readAll ? "all rows first" : "on demand", static_cast<long long>(shown), readAtShow,
-                    static_cast<long long>(w.elapsed() - shown), ds.fetchedRows());
+        std::printf("%s: grid shown after %lld ms with %lld rows read; 20 scrolls to the end: %lld ms, "
+                    "%lld rows read, %d held; peak RSS so far %.1f MB\n",
+                    windowed ? "windowed" : readAll ? "all rows first" : "on demand",
+                    static_cast<long long>(shown), static_cast<long long>(readAtShow),
+                    static_cast<long long>(w.elapsed() - shown), static_cast<long long>(ds.rowsRead()),
+                    ds.heldRows(), peakRssMb());
     };
-    measure(false);
-    measure(true);
+    measure(false, true);
+    measure(false, false);
+    measure(true, false);
     return 0;
 }

@@ -8,7 +8,8 @@
 // tickets: how many to make (default 1000000). QT_QPA_PLATFORM=offscreen without a display.
 // Prints: the time to fill; time to the first screen of the grid; time of the totals and
 // cumulation; isql-fb running the same SELECT and fetching every row; the time to show the
-// last screen (Ctrl+End); the peak resident memory after scrolling through the whole list.
+// last screen (Ctrl+End), to drag the scroll bar, to re-open on a key in the middle; the
+// peak resident memory after scrolling through the whole list.
 
 #include "benchdb.h"
 #include "tickets/ticketlist.h"
@@ -114,14 +115,26 @@ int main(int argc, char** argv)
     const TicketTotals totals = ListTotals(conn, tc, true, sort);
     const double totalsMs = Ms(t);
 
+    // The list as the list page opens it: a window of rows over the statement in parts, the
+    // row count from the totals.
     TDataset ds(conn.db());
-    QString sql;
+    QString condition;
     int n = 0;
-    for (const QChar ch : list.sql)
-        sql += ch == QLatin1Char('?') ? QStringLiteral(":p%1").arg(++n) : QString(ch);
-    ds.setSql(sql);
-    for (int i = 0; i < list.params.size(); ++i)
-        ds.setParam(QStringLiteral("p%1").arg(i + 1), list.params[i]);
+    for (const QChar ch : tc.list.text)
+        condition += ch == QLatin1Char('?') ? QStringLiteral(":p%1").arg(++n) : QString(ch);
+    for (int i = 0; i < tc.list.params.size(); ++i)
+        ds.setParam(QStringLiteral("p%1").arg(i + 1), tc.list.params[i]);
+    auto setSort = [&](const TicketSort& s) {
+        QList<TDataset::SortTerm> order;
+        QString uses = condition;
+        for (const auto& [expression, field] : TicketSortTerms(s)) {
+            order.append({expression, field, s.ascending});
+            uses += QLatin1Char(' ') + expression;
+        }
+        ds.setWindow(TicketListSelect(), condition, order, TicketListFrom(uses));
+        ds.setRowCountHint(totals.rows);
+    };
+    setSort(sort);
     ds.setKeyField(QStringLiteral("MERLEGID"));
     ds.setFetchBatch(100);
     t.restart();
@@ -132,34 +145,70 @@ int main(int argc, char** argv)
     grid.show();
     QApplication::processEvents();
     const double firstScreenMs = Ms(t);
-    const int readAtFirst = ds.fetchedRows();
+    const qint64 readAtFirst = ds.rowsRead();
     const double listAndTotalsMs = Ms(all);
 
-    // To the end of the list: the dataset reads on in batches until the cursor ends (what
-    // Ctrl+End and dragging the scroll bar to the bottom come to), then the last screen.
+    // To the end of the list (Ctrl+End), then the last screen.
     t.restart();
     grid.setFocus();
-    while (!ds.atEnd())
-        ds.fetchMore({});
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
     const double lastScreenMs = Ms(t);
-    const int readAtEnd = ds.fetchedRows();
-    // Through the whole list once more from the top, a page at a time.
+    const qint64 readAtEnd = ds.rowsRead();
+    const QVariant lastKey = ds.keyValue();
+    // The scroll bar dragged to the top and to the bottom.
     QScrollBar* bar = grid.verticalScrollBar();
+    t.restart();
+    bar->setValue(0);
+    QApplication::processEvents();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const double dragMs = Ms(t);
+    // Through the whole list once more from the top, a page at a time.
+    t.restart();
     for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
         bar->setValue(v);
         QApplication::processEvents();
     }
+    const double scrollMs = Ms(t);
+    // A ticket in the middle of the list found by its key after a re-open (Requery with an id).
+    const QVariant middleKey = ds.value(ds.rowCount() / 2, QStringLiteral("MERLEGID"));
+    t.restart();
+    ds.setRowCountHint(totals.rows);
+    ds.reopenAt(middleKey);
+    QApplication::processEvents();
+    const double locateMs = Ms(t);
+    const bool located = ds.currentRow() == ds.rowCount() / 2;
+    // The other order of the closed list: by closing time, descending, and to its end.
+    TicketSort byPrint;
+    byPrint.field = QStringLiteral("PRINTIDO");
+    byPrint.ascending = false;
+    ds.close();
+    setSort(byPrint);
+    t.restart();
+    ds.open();
+    QApplication::processEvents();
+    const double printFirstMs = Ms(t);
+    t.restart();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    const double printLastMs = Ms(t);
     const long rss = PeakRssKb();
     std::printf("listed %lld closed tickets of one quarter; net %lld, previous net %lld\n",
                 static_cast<long long>(listed), static_cast<long long>(totals.netto),
                 static_cast<long long>(totals.prevNetto));
     std::printf("totals + cumulation (aggregate queries): %.1f ms\n", totalsMs);
-    std::printf("first screen of the grid: %.1f ms (%d rows read)\n", firstScreenMs, readAtFirst);
+    std::printf("first screen of the grid: %.1f ms (%lld rows read)\n", firstScreenMs,
+                static_cast<long long>(readAtFirst));
     std::printf("list + totals to the first screen: %.1f ms\n", listAndTotalsMs);
-    std::printf("last screen (every row read, then Ctrl+End): %.1f ms, %d rows read\n", lastScreenMs,
-                readAtEnd);
+    std::printf("last screen (Ctrl+End): %.1f ms, %lld rows read in all (last key %s)\n", lastScreenMs,
+                static_cast<long long>(readAtEnd), qPrintable(lastKey.toString()));
+    std::printf("scroll bar to the top and back to the bottom: %.1f ms\n", dragMs);
+    std::printf("a page at a time through the whole list: %.1f ms; %d blocks held, %lld rows read in all\n",
+                scrollMs, ds.loadedBlocks(), static_cast<long long>(ds.rowsRead()));
+    std::printf("re-open on a key in the middle: %.1f ms (%s)\n", locateMs, located ? "found" : "NOT FOUND");
+    std::printf("by PRINTIDO descending: first screen %.1f ms, last screen %.1f ms\n", printFirstMs,
+                printLastMs);
     std::printf("peak RSS after the end and a scroll through the whole list: %.1f MB\n", rss / 1024.0);
     grid.setModel(nullptr);
     ds.close();

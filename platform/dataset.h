@@ -20,6 +20,16 @@
 // The dataset has a current row (the cursor), a bookmark of it, and a case-insensitive
 // locate by key. Re-opening keeps the cursor on the same key, or moves it to a given one.
 // It runs in a transaction of its own on the database.
+//
+// Rows are kept encoded in blocks (a few bytes a value), decoded when asked for, with a
+// small cache of decoded rows. A dataset given its statement in parts (setWindow: the
+// SELECT, the condition and the sort order with the key last) keeps only a window of
+// blocks: it knows the row count from the start (counted on the server, or handed over by
+// the caller), reads the block a view or a caller asks for by its position (the rows near
+// the end through the reversed order), drops blocks far from the last ones used and reads
+// them again when they are wanted, and finds a key's row by counting on the server the
+// rows before it. With a row filter switched on it reads through one cursor and keeps
+// every row, as a plain statement does.
 
 #include "platform/fbdatabase.h"
 
@@ -90,9 +100,40 @@ public:
     void setKeyField(const QString& field) { m_keyField = field; }
     QString keyField() const { return m_keyField; }
 
-    // Rows read from the cursor per step (at least 1).
+    // Rows read from the cursor per step (at least 1); a windowed dataset's block size.
     void setFetchBatch(int rows) { m_batch = rows < 1 ? 1 : rows; }
     int fetchBatch() const { return m_batch; }
+
+    // One term of a windowed dataset's order: the SQL expression sorted on and the field of
+    // the row that holds its value. NULL sorts before every value (first ascending, last
+    // descending).
+    struct SortTerm
+    {
+        QString expression;
+        QString field;
+        bool ascending = true;
+    };
+    // A windowed query dataset: select is "SELECT ... FROM ..." without WHERE and ORDER BY,
+    // condition the WHERE text (":name" parameters, empty for none), order the sort terms
+    // ending with the key field (without the key last the dataset reads as a plain
+    // statement). countFrom: " FROM ..." enough for the condition and the sort expressions
+    // (fewer joins): the rows are then counted and sorted there by key only, and a block's
+    // rows read by their keys; empty: the select itself, whole rows sorted.
+    void setWindow(const QString& select, const QString& condition, const QList<SortTerm>& order,
+                   const QString& countFrom = {});
+    // The row count of the next open, when the caller has just counted the same rows (the
+    // totals of a list); otherwise a windowed dataset counts them itself. Negative: none.
+    void setRowCountHint(qint64 rows) { m_countHint = rows; }
+    // Whether the open dataset keeps a window of rows (false for a plain statement or while
+    // a row filter is on).
+    bool isWindowed() const { return m_windowed; }
+    // Blocks a windowed dataset keeps (at least 4).
+    void setMaxBlocks(int blocks) { m_maxBlocks = blocks < 4 ? 4 : blocks; }
+    int loadedBlocks() const;
+    // Rows read from the server since the last open (every statement, re-reads counted).
+    qint64 rowsRead() const { return m_rowsRead; }
+    // Rows whose values are held right now (encoded).
+    int heldRows() const;
 
     // --- fields --------------------------------------------------------------------------
     void addCalculatedField(const QString& name, const QString& title, int displayWidth);
@@ -144,13 +185,14 @@ public:
     // Closes and opens again with the cursor on key (located without letter case).
     void reopenAt(const QVariant& key);
 
-    // Rows read so far, and whether the cursor has more.
-    int fetchedRows() const { return int(m_rows.size()); }
-    bool atEnd() const { return !m_cursorOpen; }
+    // Rows that can be read by index: the rows read so far, or every row of a windowed
+    // dataset (their values are read when asked for). atEnd: whether no more can come.
+    int fetchedRows() const { return m_rowCount; }
+    bool atEnd() const { return m_windowed || !m_cursorOpen; }
     void fetchAll();
-    bool isEmpty() const { return m_rows.empty() && atEnd(); }
+    bool isEmpty() const { return m_rowCount == 0 && atEnd(); }
 
-    const Row& row(int index) const { return m_rows.at(size_t(index)); }
+    Row row(int index) const;
     QVariant value(int rowIndex, const QString& field) const;
     QVariant value(int rowIndex, int fieldIndex) const;
     // The text a grid shows for a field of a row.
@@ -183,8 +225,34 @@ signals:
     void closed();
 
 private:
+    // Rows in blocks of m_block: each row's values encoded one after the other.
+    struct Block
+    {
+        QByteArray data;
+        std::vector<quint32> offsets; // where each row starts in data
+        quint64 lastUse = 0;
+        bool loaded = false;
+    };
+
     int readRows(int wanted); // reads until wanted rows are kept or the cursor ends
-    void buildFields();
+    Row readRow(fb::Statement& st); // the current row of st with its calculated fields
+    void appendRow(const Row& r); // to the end of the rows held (plain mode)
+    const Row* decoded(int rowIndex) const; // nullptr when out of range
+    void loadBlock(int block) const;
+    void loadBlockRows(int block);
+    void dropFarBlocks(int keep);
+    QString whereText(const QString& extra) const;
+    QString orderText(bool reversed) const;
+    QString windowStatement(bool reversed, const QString& extra) const;
+    QString keyStatement(bool reversed) const;
+    QString byKeysStatement() const;
+    std::vector<Row> rowsOfKeys(const QVariantList& keys);
+    QString countStatement(const QString& extra) const;
+    QString beforeCondition(const Row& r, QVariantMap& binds) const;
+    void bindParams(fb::Statement& st, const QVariantMap& extra) const;
+    bool locateKeyOnServer(const QVariant& key);
+    int findLoaded(int field, const QVariant& value) const;
+    void buildFields(const fb::Statement& st);
     void buildColumns();
     bool sameKey(const QVariant& a, const QVariant& b) const;
     static QString upperName(const QString& n) { return n.toUpper(); }
@@ -212,7 +280,27 @@ private:
     RowFilterFn m_filter;
     bool m_filtered = false;
 
-    std::vector<Row> m_rows;
+    QString m_winSelect; // windowed source; empty: a plain statement
+    QString m_winCondition;
+    QString m_winCountFrom;
+    QList<SortTerm> m_winOrder;
+    qint64 m_countHint = -1;
+    int m_maxBlocks = 64;
+
+    mutable std::vector<Block> m_blocks;
+    int m_block = 200; // rows a block (the batch at open)
+    int m_stored = 0; // fields the statement gives (the calculated ones follow)
+    int m_rowCount = 0;
+    bool m_windowed = false;
+    bool m_keyed = false; // the cursors give keys, the rows come by key (with countFrom)
+    std::unique_ptr<fb::Statement> m_byKeys; // the rows of a block's keys
+    std::unique_ptr<fb::Statement> m_back; // reversed order, for rows before m_backPos
+    int m_frontPos = 0; // the row m_st gives next
+    int m_backPos = 0; // the row m_back gives next (counting from the start)
+    mutable quint64 m_useClock = 0;
+    mutable qint64 m_rowsRead = 0;
+    mutable QHash<int, Row> m_cache; // decoded rows
+    mutable std::vector<int> m_cacheOrder; // in order of decoding
     bool m_open = false;
     bool m_cursorOpen = false;
     int m_current = -1;

@@ -595,10 +595,19 @@ void TTicketListPage::Requery(const QVariant& key)
 {
     // The cumulation and the totals first: an error there leaves the list as it was.
     m_totals = ListTotals(*m_env.db, m_conditions, m_cumulation, m_sort);
-    const auto [sql, values] = NamedParameters(TicketListCommand(m_conditions.list, m_sort));
+    // The list keeps a window of rows: the statement in parts, and the row count the totals
+    // have just counted.
+    const auto [condition, values] = NamedParameters({m_conditions.list.text, m_conditions.list.params});
+    QList<TDataset::SortTerm> order;
+    QString uses = condition;
+    for (const auto& [expression, field] : TicketSortTerms(m_sort)) {
+        order.append({expression, field, m_sort.ascending});
+        uses += QLatin1Char(' ') + expression;
+    }
     const QVariant keep = key.isValid() ? key : (m_ds->isOpen() ? m_ds->keyValue() : QVariant());
     m_ds->close();
-    m_ds->setSql(sql);
+    m_ds->setWindow(TicketListSelect(), condition, order, TicketListFrom(uses));
+    m_ds->setRowCountHint(m_totals.rows);
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         m_ds->setParam(it.key(), it.value());
     if (keep.isValid() && !keep.isNull())

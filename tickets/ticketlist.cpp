@@ -404,6 +404,25 @@ QString TicketSort::orderBy() const
     return s;
 }
 
+QString TicketListFrom(const QString& uses)
+{
+    return From(uses);
+}
+
+QList<QPair<QString, QString>> TicketSortTerms(const TicketSort& sort)
+{
+    QString expr = TicketSortExpression(sort.field);
+    QString field = sort.field.toUpper();
+    if (expr.isEmpty()) {
+        expr = QStringLiteral("a.CRIDO");
+        field = QStringLiteral("CRIDO");
+    }
+    QList<QPair<QString, QString>> terms{{expr, field}};
+    if (expr != QLatin1String("a.MERLEGID"))
+        terms.append({QStringLiteral("a.MERLEGID"), QStringLiteral("MERLEGID")});
+    return terms;
+}
+
 SqlCommand TicketListCommand(const SqlCondition& condition, const TicketSort& sort)
 {
     SqlCommand c{TicketListSelect(), condition.params};
@@ -478,7 +497,7 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
         {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
                         "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
                         "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ") +
-             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1)").arg(unit) +
+             QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1), COUNT(*)").arg(unit) +
              From(unit + conditions.list.text) + where(conditions.list),
          conditions.list.params});
     if (!r)
@@ -486,6 +505,7 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     t.netto = r->value(0).toLongLong();
     t.tiszta = r->value(1).toLongLong();
     t.db = r->value(2).toLongLong();
+    t.rows = r->value(7).toLongLong();
     const QString lowU = r->value(3).toString(), highU = r->value(4).toString();
     const QString low = r->value(5).toString(), high = r->value(6).toString();
     if (r->value(3).isNull())
@@ -512,6 +532,7 @@ TicketTotals SumRows(const QList<TicketRow>& rows)
 {
     TicketTotals t;
     for (const TicketRow& row : rows) {
+        ++t.rows;
         const int sign = isOutgoing(row) ? -1 : 1;
         t.netto += sign * intOf(row, QStringLiteral("NETTO"));
         t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));

@@ -141,6 +141,13 @@ struct TicketSort
 // The list statement: TicketListSelect(), the condition and the order.
 SqlCommand TicketListCommand(const SqlCondition& condition, const TicketSort& sort);
 
+// " FROM TMERLEG a" with the joins the SQL text uses (an alias p., f., c. or m. in it).
+QString TicketListFrom(const QString& uses);
+
+// The list's order as expression and field pairs: the sort column, then the key
+// (a.MERLEGID) in the same direction.
+QList<QPair<QString, QString>> TicketSortTerms(const TicketSort& sort);
+
 // The first day of the list's first period from option attekint.szezon: "month.day" that
 // day of today's year (of the year before when it is still ahead), "year.month.day" that
 // day, "n" n months before today; blank or a date that cannot be built: 3 months before.
@@ -157,6 +164,7 @@ struct TicketTotals
     qint64 tiszta = 0; // TISZTA the same way
     qint64 db = 0; // DB the same way
     QString unit; // the common unit (first non-blank one), MixedUnit when they differ
+    qint64 rows = 0; // tickets listed
     qint64 prevNetto = 0; // incoming minus outgoing NETTO before the period (cumulation)
     qint64 prevTiszta = 0; // the same of TISZTA
 

@@ -247,8 +247,15 @@ TEST_F(TicketListPageTest, TitleClickSortsAndTheSameTitleAgainReverses)
             v << page->dataset().value(r, QStringLiteral("NETTO")).toInt();
         return v;
     };
+    // The list keeps a window of rows; the cursor stays on its ticket through a re-sort.
+    EXPECT_TRUE(page->dataset().isWindowed());
+    page->dataset().setCurrentRow(1);
+    const QVariant key = page->dataset().keyValue();
+    const int kept = page->dataset().value(QStringLiteral("NETTO")).toInt();
     page->TitleClick(netto);
     EXPECT_EQ(nettoValues(), (QList<int>{500, 3000, 7000, 10000}));
+    EXPECT_EQ(page->dataset().keyValue(), key);
+    EXPECT_EQ(page->dataset().currentRow(), int(QList<int>({500, 3000, 7000, 10000}).indexOf(kept)));
     // The sort column's title is bold, the others are not.
     EXPECT_TRUE(page->dataset().headerData(netto, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(page->dataset().headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());

@@ -415,6 +415,7 @@ void ExpectSameTotals(const TicketTotals& server, const TicketTotals& client, co
     EXPECT_EQ(server.tiszta, client.tiszta) << name;
     EXPECT_EQ(server.db, client.db) << name;
     EXPECT_EQ(server.unit, client.unit) << name;
+    EXPECT_EQ(server.rows, client.rows) << name;
 }
 
 TEST_P(TicketTotalsDb, AggregateQueryGivesTheSumsOfTheListedRows)
