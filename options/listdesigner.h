@@ -31,7 +31,7 @@ struct DesignedColumn
     QString title;
     QString spec; // width, optionally ";" and the flags ("20;RB")
 
-    // As the column list shows it: title, ", " and the spec.
+    // As the column list shows it: title, ", " and the width with its flags.
     QString text() const { return title + QStringLiteral(", ") + spec; }
     UserListColumn stored() const { return {field, spec.trimmed()}; }
 };

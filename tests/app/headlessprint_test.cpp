@@ -13,46 +13,17 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
 
 namespace {
 
-struct ProcessResult
-{
-    int code = -1;
-    QString err;
-};
-
-ProcessResult Execute(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProcessResult r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not run: ") + program;
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString Tool(const char* name)
-{
-#ifdef Q_OS_WIN
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1.exe").arg(QLatin1String(name)));
-#else
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1").arg(QLatin1String(name)));
-#endif
-}
+using apptest::ProcessRun;
+using apptest::Tool;
+constexpr auto Execute = &apptest::ExecuteHeadless;
 
 QString PdfText(const QString& file)
 {
@@ -68,9 +39,9 @@ protected:
     static void SetUpTestSuite()
     {
         station = new QTemporaryDir;
-        const ProcessResult install = Execute(Tool("zorb-install"), {station->path()});
+        const ProcessRun install = Execute(Tool("zorb-install"), {station->path()});
         ASSERT_EQ(install.code, 0) << qPrintable(install.err);
-        const ProcessResult setup = Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + station->path()});
+        const ProcessRun setup = Execute(In("zorb"), {QStringLiteral("-SETUP"), QStringLiteral("-P:") + station->path()});
         ASSERT_EQ(setup.code, 0) << qPrintable(setup.err);
 
         SqlConnection program, weighing;
@@ -106,7 +77,7 @@ protected:
 
     static QString In(const char* name) { return QDir(station->path()).filePath(QString::fromLatin1(name)); }
 
-    static ProcessResult Print(const QString& report, const QString& id, const QString& pdf)
+    static ProcessRun Print(const QString& report, const QString& id, const QString& pdf)
     {
         return Execute(In("zorb"), {QStringLiteral("-P:") + station->path(), QStringLiteral("-PRINT=") + report,
                                     QStringLiteral("-TICKET=") + id, QStringLiteral("-PDF=") + pdf});
@@ -132,7 +103,7 @@ TEST_F(HeadlessPrint, TicketAndDeliveryNoteBecomePdfsWithoutAWindow)
     };
     for (const Case& c : {Case{"prt.merlegjegy", "jegy.pdf", "Mérlegjegy"}, Case{"prt.szallito", "szallito.pdf", "SZ-2026/7"}}) {
         const QString pdf = In(c.file);
-        const ProcessResult r = Print(QString::fromLatin1(c.report), QString::number(ticket), pdf);
+        const ProcessRun r = Print(QString::fromLatin1(c.report), QString::number(ticket), pdf);
         ASSERT_EQ(r.code, 0) << c.report << ": " << qPrintable(r.err);
         const QString text = PdfText(pdf);
         for (const char* expected : {"26/0154", "ABC-123", "32 000 kg", "12 000 kg", "20 000 kg", "Kalász Kft.", c.own})
@@ -170,7 +141,7 @@ TEST_F(HeadlessPrint, ListsBecomePdfsWithTheListPagesFirstFilter)
     for (const Case& c : {Case{"forgalom", "Forgalmi lista (lezáratlan)"},
                           Case{"sajat", "Saját lista - lezáratlan mérlegjegyek"}}) {
         const QString pdf = In(c.list) + QStringLiteral(".pdf");
-        const ProcessResult r = Execute(In("zorb"), {QStringLiteral("-P:") + station->path(),
+        const ProcessRun r = Execute(In("zorb"), {QStringLiteral("-P:") + station->path(),
                                                      QStringLiteral("-PRINT=") + QString::fromLatin1(c.list),
                                                      QStringLiteral("-PDF=") + pdf});
         ASSERT_EQ(r.code, 0) << c.list << ": " << qPrintable(r.err);
@@ -199,11 +170,12 @@ TEST_F(HeadlessPrint, MissingTicketUnknownReportAndMissingFileEndWithAMessage)
                           Case{"prt.merlegjegy", QStringLiteral("abc"), "x.pdf", "-TICKET"},
                           Case{"prt.merlegjegy", QString::number(ticket), "", "-PDF"}}) {
         const QString pdf = *c.file ? In(c.file) : QString();
-        const ProcessResult r = Print(QString::fromLatin1(c.report), c.id, pdf);
+        const ProcessRun r = Print(QString::fromLatin1(c.report), c.id, pdf);
         EXPECT_NE(r.code, 0) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << qPrintable(r.err);
-        if (!pdf.isEmpty())
+        if (!pdf.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(pdf)) << c.message;
+        }
     }
 }
 

@@ -11,48 +11,17 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "toolrun.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
 
 namespace {
 
-struct ProcessRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ProcessRun Execute(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProcessRun r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not run: ") + program;
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString Tool(const char* name)
-{
-#ifdef Q_OS_WIN
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1.exe").arg(QLatin1String(name)));
-#else
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1").arg(QLatin1String(name)));
-#endif
-}
+using apptest::ProcessRun;
+using apptest::Tool;
+constexpr auto Execute = &apptest::ExecuteHeadless;
 
 TEST(VerifyStation, DemoTicketsVerifyCleanAndAChangedGrossWeightEndsWithOne)
 {
