@@ -15,6 +15,8 @@
 
 #include "toolrun.h"
 
+#include "support/pdftext.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -25,13 +27,7 @@ using apptest::ProcessRun;
 using apptest::Tool;
 constexpr auto Execute = &apptest::ExecuteHeadless;
 
-QString PdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testutil::PdfText;
 
 class HeadlessPrint : public ::testing::Test
 {

@@ -16,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
+#include "support/pdftext.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb::reports;
@@ -33,15 +35,7 @@ QString ReadUtf8(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The text poppler reads from a PDF (pages separated by form feeds).
-QString PdfText(const QString& pdf, const QStringList& extra = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), extra + QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testutil::PdfText;
 
 // Lines with their spaces collapsed, empty lines dropped: what a reader sees, without the
 // column spacing that depends on the font's widths.

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/pdftext.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -26,17 +28,7 @@ namespace {
 
 const QString kShipped = QStringLiteral(ZORB_TEST_FIXTURES "/../data/reports");
 
-QStringList PdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+using testutil::PdfPages;
 
 const QList<UserListColumn> kTenColumns = {
     {"mjegyid", "24"}, {"PRINTIDO", "27"},  {"FRSZ", "20"},     {"CIKKNEV", "28"},   {"PARTNERNEV", "44"},

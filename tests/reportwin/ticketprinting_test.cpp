@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "support/pdftext.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -25,14 +27,7 @@ namespace {
 
 const QString kShipped = QStringLiteral(ZORB_TEST_FIXTURES "/../data/reports");
 
-QString PdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testutil::PdfText;
 
 class TicketPrinting : public tickettest::TicketDbTest
 {

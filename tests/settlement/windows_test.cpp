@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/pdftext.h"
+
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -53,10 +55,7 @@ QString ShotDir()
 QString PdfText(const reports::Snapshot& snap, const QString& pdf)
 {
     WritePdf(snap, pdf);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return testutil::PdfText(pdf);
 }
 
 // Writes page 1 of a PDF as a PNG beside it (pdftoppm).
