@@ -81,6 +81,7 @@ struct PlannedEntry
 QList<PlannedEntry> PlanEntries(const QStringList& files, const QHash<QString, ZipSourceStat>& stats)
 {
     QList<PlannedEntry> plan;
+    plan.reserve(files.size() + files.size() / 8);
     QSet<QString> seenFiles, seenDirs;
     for (const QString& f : files) {
         if (seenFiles.contains(f))
@@ -407,6 +408,12 @@ bool KeldTask::backup()
     ZipWriter zip;
     if (!zip.create(temp))
         return fail(target, zip.errorString());
+    {
+        qsizetype nameBytes = 0;
+        for (const PlannedEntry& e : std::as_const(plan))
+            nameBytes += e.name.size() + e.name.size() / 4; // (mostly ASCII)
+        zip.reserve(plan.size(), nameBytes);
+    }
     for (const PlannedEntry& e : plan) {
         const bool added = e.source.isEmpty() ? zip.addDirectory(e.name) : zip.addFile(e.name, e.read, 9, e.stat);
         if (!added)
@@ -430,21 +437,9 @@ bool KeldTask::backup()
 
     // Check: every entry reads back with its CRC, and the entries are the planned ones.
     {
-        ZipReader check;
-        bool good = check.open(temp);
-        QString why = check.errorString();
-        if (good) {
-            good = check.entryCount() == plan.size();
-            for (qsizetype i = 0; good && i < plan.size(); ++i)
-                good = check.entry(i).name == plan.at(i).name;
-            if (!good)
-                why = QStringLiteral("the archive does not hold the listed files");
-        }
-        if (good) {
-            good = check.verifyAll();
-            why = check.errorString();
-        }
-        check.close();
+        QString why;
+        const bool good = CheckWrittenArchive(
+            temp, plan.size(), [&plan](qint64 i, const QString& name) { return plan.at(i).name == name; }, &why);
         if (!good) {
             QFile::remove(temp);
             return fail(target, why);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Zip archives (PKWARE format, deflate) through libzip. Entry names are stored in UTF-8
-// with "/" as separator; folder entries end with "/".
+// Zip archives (PKWARE format, deflate, zip64 where needed): written by our own streaming
+// writer over zlib, read and checked through libzip. Entry names are stored in UTF-8 with
+// "/" as separator; folder entries end with "/".
 
 #include <QDateTime>
 #include <QIODevice>
@@ -31,10 +32,10 @@ struct ZipSourceStat
     qint64 modified = 0;
 };
 
-// Writes a new archive. Entries are only queued until close(): libzip writes the whole
-// archive then (to a temporary file that replaces the target at the end), reading each
-// listed file at that moment. A file that cannot be read makes close() fail and leaves
-// no archive behind.
+// Writes a new archive. Entries are only queued until close(), which writes the whole
+// archive (to a temporary file that replaces the target at the end), reading each listed
+// file at that moment, once, and keeping only a few bytes of it per entry after it is
+// written. A file that cannot be read makes close() fail and leaves no archive behind.
 class ZipWriter
 {
 public:
@@ -52,6 +53,8 @@ public:
     // Each file is open only while it is written, and what the entry needs of it is
     // released right after.
     bool addFile(const QString& name, const QString& sourcePath, int level = 9, const ZipSourceStat& known = {});
+    // Room for this many entries and bytes of names (UTF-8), when known beforehand.
+    void reserve(qsizetype entries, qsizetype nameBytes);
     void setComment(const QString& comment);
     qint64 entryCount() const;
 
@@ -98,9 +101,6 @@ public:
     // checked against the stored size and CRC; false when it does not match. Reading
     // stops as soon as the data runs past the stored size.
     bool readEntry(qint64 index, QIODevice* out);
-    // readEntry(i, nullptr) for every entry; false at the first bad one. Many entries are
-    // shared with a second reader on another thread.
-    bool verifyAll();
 
     QString errorString() const;
     // After a failed readEntry: true when out refused the data (a full disk, say), false
@@ -112,5 +112,12 @@ public:
 private:
     std::unique_ptr<Private> d;
 };
+
+// Reads an archive just written from front to back once: the central directory and every
+// local header agree, every entry's data unpacks to its size and CRC, and there are
+// expectedEntries entries, each named as nameMatches(index, name) accepts (when given).
+// False, with the reason, at the first fault.
+bool CheckWrittenArchive(const QString& path, qint64 expectedEntries,
+                         const std::function<bool(qint64, const QString&)>& nameMatches, QString* why);
 
 } // namespace zorb

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace zorb;
@@ -92,7 +93,6 @@ TEST(ZipArchive, WrittenArchiveReadsBackEverywhere)
     EXPECT_LT(e[1].compressedSize, e[1].size / 20);
     EXPECT_EQ(e[1].modified.toSecsSinceEpoch() / 2,
               QFileInfo(f.src(QStringLiteral("text.txt"))).lastModified().toSecsSinceEpoch() / 2);
-    EXPECT_TRUE(r.verifyAll());
     for (int i : {1, 2, 4}) {
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
@@ -144,7 +144,6 @@ TEST(ZipArchive, DamageIsFound)
     bad[200] = static_cast<char>(bad[200] ^ 0x01);
     testutil::writeBytes(f.zip(), bad);
     ASSERT_TRUE(r.open(f.zip()));
-    EXPECT_FALSE(r.verifyAll());
     EXPECT_FALSE(r.readEntry(0, nullptr));
     EXPECT_FALSE(r.outputFailed()); // the archive is to blame
 
@@ -206,45 +205,196 @@ TEST(ZipArchive, FullDiskIsTheOutputsFaultNotTheArchives)
 }
 #endif
 
-TEST(ZipArchive, DamageIsFoundInEveryEntryOfALargeArchive)
+namespace {
+
+// What libzip, unzip and Python's zipfile make of an archive: "" when all agree that it
+// is sound, else what the first to object said.
+std::string ReadersObject(const QString& zip)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip});
+    if (!unzip.waitForFinished(120000) || unzip.exitCode() != 0)
+        return "unzip: " + unzip.readAll().toStdString();
+    const QString py = Python(QStringLiteral("import sys, zipfile\n"
+                                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                                             "print(z.testzip())\n"),
+                              zip);
+    if (py != QStringLiteral("None"))
+        return "python: " + py.toStdString();
+    ZipReader r;
+    if (!r.open(zip))
+        return "libzip: " + r.errorString().toStdString();
+    for (qint64 i = 0; i < r.entryCount(); ++i) {
+        if (!r.readEntry(i, nullptr))
+            return "libzip: " + r.errorString().toStdString();
+    }
+    return {};
+}
+
+QByteArray Noise(qsizetype size, quint32 seed)
+{
+    QByteArray noise(size, 0);
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return noise;
+}
+
+} // namespace
+
+TEST(ZipArchive, FilesOfEverySizeReadBackAsTheyAreNow)
+{
+    // Small files are packed whole, large ones stream into the archive; the size the
+    // folder walk saw may be out of date by the time a file is read.
+    struct Case
+    {
+        const char* name;
+        QByteArray data;
+        qint64 knownSize; // -1: not known
+    };
+    const std::vector<Case> cases = {
+        {"empty.dat", QByteArray(), 0},
+        {"one.txt", QByteArray("x"), 1},
+        {"noise300k.bin", Noise(300000, 7), 300000},
+        {"noise3m.bin", Noise(3 << 20, 11), 3 << 20},
+        {"zeros6m.fdb", QByteArray(6 << 20, 0), 6 << 20},
+        {"grew.log", QByteArray("line of a log that grew\r\n").repeated(200), 10},
+        {"shrank.log", QByteArray("short"), 5000},
+        {"grew-large.log", Noise(2 << 20, 3), 1000},
+        {"unknown.txt", QByteArray("size looked up when written"), -1},
+        {"tükörfúrógép.txt", QByteArray("árvíztűrő\r\n").repeated(50), -1},
+    };
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath(QStringLiteral("a.zip"));
+    ZipWriter w;
+    ASSERT_TRUE(w.create(zip));
+    for (const Case& c : cases) {
+        const QString src = tmp.filePath(QStringLiteral("src/") + QString::fromUtf8(c.name));
+        testutil::writeBytes(src, c.data);
+        const ZipSourceStat known = c.knownSize < 0 ? ZipSourceStat() : ZipSourceStat{c.knownSize, 1714572000};
+        ASSERT_TRUE(w.addFile(QStringLiteral("d/") + QString::fromUtf8(c.name), src, 9, known));
+    }
+    ASSERT_TRUE(w.close()) << w.errorString().toStdString();
+
+    QString why;
+    EXPECT_TRUE(CheckWrittenArchive(zip, qint64(cases.size()), nullptr, &why)) << why.toStdString();
+    EXPECT_EQ(ReadersObject(zip), "");
+    ZipReader r;
+    ASSERT_TRUE(r.open(zip));
+    ASSERT_EQ(r.entryCount(), qint64(cases.size()));
+    for (qsizetype i = 0; i < qsizetype(cases.size()); ++i) {
+        EXPECT_EQ(r.entry(i).name, QStringLiteral("d/") + QString::fromUtf8(cases[i].name));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(r.readEntry(i, &out)) << cases[i].name;
+        EXPECT_TRUE(out.data() == cases[i].data) << cases[i].name;
+    }
+    EXPECT_LT(r.entry(4).compressedSize, 64 << 10); // zeros pack small even when streamed
+}
+
+TEST(ZipArchive, MoreEntriesThanTheClassicDirectoryCounts)
+{
+    // Past 65 535 entries the counts go into the zip64 end records.
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("t.txt"));
+    testutil::writeBytes(src, QByteArray("ticket"));
+    const QString zip = tmp.filePath(QStringLiteral("many.zip"));
+    constexpr int kEntries = 70000;
+    ZipWriter w;
+    ASSERT_TRUE(w.create(zip));
+    for (int i = 0; i < kEntries; ++i)
+        ASSERT_TRUE(w.addFile(QStringLiteral("d%1/t%2.txt").arg(i / 1000).arg(i), src, 9, ZipSourceStat{6, 1714572000}));
+    ASSERT_TRUE(w.close()) << w.errorString().toStdString();
+
+    QString why;
+    EXPECT_TRUE(CheckWrittenArchive(
+        zip, kEntries, [](qint64 i, const QString& name) { return name == QStringLiteral("d%1/t%2.txt").arg(i / 1000).arg(i); },
+        &why))
+        << why.toStdString();
+    EXPECT_EQ(Python(QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "print(len(z.infolist()), z.infolist()[-1].filename, z.read('d69/t69999.txt').decode())\n"),
+                     zip),
+              QStringLiteral("70000 d69/t69999.txt ticket"));
+    ZipReader r;
+    ASSERT_TRUE(r.open(zip)) << r.errorString().toStdString();
+    EXPECT_EQ(r.entryCount(), kEntries);
+}
+
+TEST(ZipArchive, TheCheckOfAWrittenArchiveFindsDamage)
 {
     // Enough entries for the check to be shared between two readers: damage in an entry
-    // of either share is found and named.
+    // of either share is found and named, as are a wrong header, a cut archive and
+    // entries that are not the listed ones.
     QTemporaryDir tmp;
     const QString zip = tmp.filePath(QStringLiteral("many.zip"));
+    constexpr int kEntries = 600;
     {
         ZipWriter w;
         ASSERT_TRUE(w.create(zip));
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < kEntries; ++i) {
             const QString src = tmp.filePath(QStringLiteral("src/f%1.txt").arg(i));
             testutil::writeBytes(src, QByteArray("entry ") + QByteArray::number(i * 7919) + QByteArray(" record;").repeated(40));
             ASSERT_TRUE(w.addFile(QStringLiteral("f%1.txt").arg(i), src));
         }
         ASSERT_TRUE(w.close());
     }
+    const auto listed = [](qint64 i, const QString& name) { return name == QStringLiteral("f%1.txt").arg(i); };
     const QByteArray good = testutil::readBytes(zip);
+    QString why;
+    ASSERT_TRUE(CheckWrittenArchive(zip, kEntries, listed, &why)) << why.toStdString();
+
+    // the local header of an entry: name length at 26, extra length at 28, name at 30
+    const auto headerOf = [&good](int entry) {
+        const QByteArray name = "f" + QByteArray::number(entry) + ".txt";
+        return good.indexOf(QByteArray("PK\x03\x04", 4)) >= 0 ? good.indexOf(name) - 30 : -1;
+    };
+    struct Damage
     {
-        ZipReader r;
-        ASSERT_TRUE(r.open(zip));
-        EXPECT_TRUE(r.verifyAll());
-    }
-    for (const int damaged : {0, 301, 598, 599}) {
-        const QByteArray name = "f" + QByteArray::number(damaged) + ".txt";
-        const qsizetype at = good.indexOf("PK\x03\x04");
-        ASSERT_GE(at, 0);
-        // the entry's local header: name length at 26, extra length at 28, name at 30
-        const qsizetype nameAt = good.indexOf(name, at);
-        ASSERT_GE(nameAt, 30);
-        const qsizetype header = nameAt - 30;
-        ASSERT_EQ(good.mid(header, 4), QByteArray("PK\x03\x04"));
-        const int extra = static_cast<uchar>(good[header + 28]) | static_cast<uchar>(good[header + 29]) << 8;
+        const char* what;
+        std::function<QByteArray()> make;
+        QString named; // the entry the reason names, if any
+    };
+    const auto flipData = [&](int entry) {
         QByteArray bad = good;
-        const qsizetype data = nameAt + name.size() + extra + 2;
+        const qsizetype data = headerOf(entry) + 30 + QByteArray::number(entry).size() + 5 + 2;
         bad[data] = static_cast<char>(bad[data] ^ 0x10);
-        testutil::writeBytes(zip, bad);
-        ZipReader r;
-        ASSERT_TRUE(r.open(zip)) << damaged;
-        EXPECT_FALSE(r.verifyAll()) << damaged;
-        EXPECT_TRUE(r.errorString().contains(QString::fromLatin1(name))) << damaged << ": " << r.errorString().toStdString();
+        return bad;
+    };
+    const std::vector<Damage> damages = {
+        {"data of the first entry", [&] { return flipData(0); }, QStringLiteral("f0.txt")},
+        {"data in the second share", [&] { return flipData(450); }, QStringLiteral("f450.txt")},
+        {"data of the last entry", [&] { return flipData(599); }, QStringLiteral("f599.txt")},
+        {"name in a local header",
+         [&] {
+             QByteArray bad = good;
+             bad[headerOf(301) + 30] = 'g';
+             return bad;
+         },
+         QStringLiteral("g301.txt")},
+        {"CRC in a local header",
+         [&] {
+             QByteArray bad = good;
+             bad[headerOf(7) + 14] = static_cast<char>(bad[headerOf(7) + 14] ^ 0x01);
+             return bad;
+         },
+         QStringLiteral("f7.txt")},
+        {"cut short", [&] { return good.left(good.size() - 100); }, QString()},
+        {"cut in the middle", [&] { return good.left(good.size() / 2); }, QString()},
+    };
+    for (const Damage& d : damages) {
+        testutil::writeBytes(zip, d.make());
+        why.clear();
+        EXPECT_FALSE(CheckWrittenArchive(zip, kEntries, listed, &why)) << d.what;
+        EXPECT_FALSE(why.isEmpty()) << d.what;
+        if (!d.named.isEmpty())
+            EXPECT_TRUE(why.contains(d.named)) << d.what << ": " << why.toStdString();
     }
+
+    testutil::writeBytes(zip, good);
+    EXPECT_FALSE(CheckWrittenArchive(zip, kEntries + 1, listed, &why));
+    EXPECT_FALSE(CheckWrittenArchive(
+        zip, kEntries, [](qint64 i, const QString& name) { return i != 17 && !name.isEmpty(); }, &why));
+    EXPECT_TRUE(CheckWrittenArchive(zip, kEntries, listed, &why));
 }
