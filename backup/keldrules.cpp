@@ -209,15 +209,27 @@ QString RestoreTarget(const QString& entryName, const QStringList& projectDirs, 
 
 namespace {
 
+std::filesystem::path FsPath(const QString& path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache);
 
-QString ResolvedClean(const QString& p, QHash<QString, QString>* dirCache)
+QString ResolvedClean(const QString& p, QHash<QString, QString>* dirCache, bool* nothingThere = nullptr)
 {
+    // One look at p itself, its link not followed.
+    std::error_code ec;
+    const std::filesystem::file_type kind = std::filesystem::symlink_status(FsPath(p), ec).type();
+    if (nothingThere)
+        *nothingThere = kind == std::filesystem::file_type::not_found;
     const QFileInfo fi(p);
-    if (fi.isSymLink())
+    if (kind == std::filesystem::file_type::symlink || kind == std::filesystem::file_type::directory)
         return fi.canonicalFilePath(); // empty for a link that leads nowhere
-    if (fi.isDir())
-        return fi.canonicalFilePath();
     // A file, or nothing yet: its folder resolved, and its own name.
     const QString parent = fi.path();
     if (parent == p)
@@ -242,9 +254,9 @@ QString ResolvedFolder(const QString& dir, QHash<QString, QString>* dirCache)
 
 } // namespace
 
-QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache)
+QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache, bool* nothingThere)
 {
-    return ResolvedClean(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), dirCache);
+    return ResolvedClean(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), dirCache, nothingThere);
 }
 
 bool IsInsideFolder(const QString& resolvedPath, const QString& resolvedFolder)
@@ -331,18 +343,6 @@ QString ArchiveSuffix(BackupMode mode, int slot, int highestSlot, const QDateTim
     return DateToText(now, QStringLiteral("yyyy-mm-dd-hhnn"), locale);
 }
 
-namespace {
-
-std::filesystem::path FsPath(const QString& path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-} // namespace
 
 bool ReplaceFile(const QString& from, const QString& to, QString* error)
 {

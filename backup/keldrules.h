@@ -56,8 +56,9 @@ QString RestoreTarget(const QString& entryName, const QStringList& projectDirs,
                       QString* projectDir = nullptr);
 // The path with every link on it followed, as far as it exists; the missing rest is
 // appended as it is. Empty when a link leads nowhere. dirCache (optional) remembers the
-// folders already resolved: valid while nothing on the way changes.
-QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache = nullptr);
+// folders already resolved: valid while nothing on the way changes. nothingThere (optional)
+// tells whether path itself names nothing at all (not even a link that leads nowhere).
+QString ResolvedPath(const QString& path, QHash<QString, QString>* dirCache = nullptr, bool* nothingThere = nullptr);
 // True when path lies in folder (or is folder), both resolved as above.
 bool IsInsideFolder(const QString& resolvedPath, const QString& resolvedFolder);
 

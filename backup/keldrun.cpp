@@ -198,6 +198,26 @@ bool IsOldTempArchiveName(const QString& fileName)
     return rest == 0 || (rest == 7 && fileName.at(at + 8) == QLatin1Char('.'));
 }
 
+QStringList LiveRunsIn(const QStringList& folders, const QString& ownTag)
+{
+    QStringList live;
+    for (const QString& folder : folders) {
+        const QFileInfoList locks =
+            QDir(folder).entryInfoList({kPrefix + QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& fi : locks) {
+            const QString tag = KeldFileTag(fi.fileName());
+            if (tag.isEmpty() || tag == ownTag || fi.fileName() != LockName(tag))
+                continue;
+            FileLock lock;
+            if (lock.tryLock(fi.absoluteFilePath(), false))
+                lock.unlock();
+            else if (fi.exists())
+                live << fi.absoluteFilePath();
+        }
+    }
+    return live;
+}
+
 QStringList RemoveStaleKeldFiles(const QStringList& files, const QString& ownTag)
 {
     QStringList removed;

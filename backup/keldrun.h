@@ -79,6 +79,10 @@ QString KeldFileTag(const QString& fileName);
 // have not changed for a day. Returns the files removed.
 QStringList RemoveStaleKeldFiles(const QStringList& files, const QString& ownTag);
 
+// The locks at the top of folders that other keld runs hold right now (a restore into
+// them, say).
+QStringList LiveRunsIn(const QStringList& folders, const QString& ownTag);
+
 // Older keld versions' temporary archive names: "<name>.zip.tmp", "<name>.zip.tmp.XXXXXX".
 bool IsOldTempArchiveName(const QString& fileName);
 

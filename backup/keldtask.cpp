@@ -15,8 +15,13 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zorb {
 
@@ -56,6 +61,7 @@ QString TextLocked() { return QStringLiteral("zárolva"); }
 QString TextFolderInTheWay() { return QStringLiteral("Egy mappa van a fájl helyén."); }
 QString TextFileInTheWay() { return QStringLiteral("Egy fájl van a mappa helyén."); }
 QString TextNothingToBackUp() { return QStringLiteral("Nincs mentendő fájl (%1)."); }
+QString TextAnotherRunAtWork() { return QStringLiteral("Egy másik keld most dolgozik az adatokon, a mentést most nem készítem el."); }
 QString TextDatabaseNotCopied()
 {
     return QStringLiteral("Az adatbázist nem tudtam a mentéshez zárolni és lemásolni:\r\n%1");
@@ -361,6 +367,10 @@ bool KeldTask::backup()
         stats.clear();
         files = CollectFiles(m_s.projectDirs, masks, nullptr, &stats); // a killed restore may have been put back
     }
+    // Another keld at work in the project folders (a restore unpacking into them): what
+    // is there now is half old, half new, and no archive to rely on.
+    if (const QStringList live = LiveRunsIn(m_s.projectDirs, run.tag()); !live.isEmpty())
+        return fail(QDir::toNativeSeparators(QFileInfo(live.first()).path()), TextAnotherRunAtWork());
     const QStringList backupDirs = {dir, configuredDir, m_ini.readString(kSection, QStringLiteral("lastbackupdir"))};
     files = LeaveOutBackupFolders(files, backupDirs, m_s.projectDirs, m_s.project);
 
@@ -564,6 +574,7 @@ bool KeldTask::restore()
         qsizetype entry;
         QString target;
         QString folder; // its project folder
+        bool nothingThere = false; // when it was resolved
     };
     QList<Placed> placed;
     {
@@ -574,7 +585,8 @@ bool KeldTask::restore()
             const ZipEntryInfo& e = entries.at(i);
             QString folder;
             const QString target = RestoreTarget(e.name, m_s.projectDirs, &folder);
-            const QString resolved = target.isEmpty() ? QString() : ResolvedPath(target, &cache);
+            bool nothingThere = false;
+            const QString resolved = target.isEmpty() ? QString() : ResolvedPath(target, &cache, &nothingThere);
             if (target.isEmpty() || !IsInsideFolder(resolved, resolvedFolders.value(folder))) {
                 // (where it would have gone: below the drive of the first project folder)
                 const QString where = target.isEmpty()
@@ -584,7 +596,7 @@ bool KeldTask::restore()
                 m_ui.warning(TextOutside().arg(path, QDir::toNativeSeparators(where)));
                 return false;
             }
-            placed << Placed{i, target, folder};
+            placed << Placed{i, target, folder, nothingThere};
         }
     }
 
@@ -652,10 +664,23 @@ bool KeldTask::restore()
 
     // The present files: none may be in use by another program (a database engine would
     // go on writing into the file it holds, and those rows would be lost).
+    // A file whose place is empty (nothing there, not even a broken link) is unpacked
+    // right at its place, noted in the journal as created; the others beside it.
     QStringList present;
-    for (const Placed& p : std::as_const(placed)) {
-        if (!entries.at(p.entry).isDir && QFileInfo(p.target).isFile())
+    QList<bool> fresh(placed.size(), false);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed.at(i);
+        if (entries.at(p.entry).isDir)
+            continue;
+        if (p.nothingThere) {
+            fresh[i] = true; // (looked at a moment ago)
+            continue;
+        }
+        const QFileInfo there(p.target);
+        if (there.isFile())
             present << p.target;
+        else
+            fresh[i] = !there.exists() && !there.isSymLink();
     }
     if (const QList<FileInUse> used = FilesInUse(present); !used.isEmpty()) {
         m_error = QStringLiteral("in use: %1").arg(used.first().path);
@@ -663,8 +688,9 @@ bool KeldTask::restore()
         return false;
     }
 
-    // First every file is unpacked (and checked) beside its place under a temporary name;
-    // only when all are good do they replace the present files.
+    // First every file is unpacked (and checked): a new one at its place, one that
+    // replaces a present file beside it under a temporary name; only when all are good
+    // do they replace the present files.
     struct Unpacked
     {
         QString temp;
@@ -719,61 +745,137 @@ bool KeldTask::restore()
     qsizetype files = 0;
     for (const Placed& p : std::as_const(placed))
         files += entries.at(p.entry).isDir ? 0 : 1;
+    // The new files are in the journal before the first is made: a run killed while it
+    // unpacks leaves nothing of them behind.
+    bool anyFresh = false;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        if (fresh.at(i)) {
+            run.journalCreate(placed.at(i).folder, placed.at(i).target);
+            anyFresh = true;
+        }
+    }
+    if (anyFresh && !run.writeJournals())
+        return failAt(m_s.projectDirs.first(), QStringLiteral("A napló nem írható."));
     const int steps = static_cast<int>(entries.size() + files);
     int step = 0;
     m_ui.setProgressRange(steps);
     ProgressSteps progress(m_ui, steps);
+    // The folders first, and the name each file is unpacked under.
     QSet<QString> foldersThere; // made or found on the way, looked at once
-
-    for (const Placed& p : std::as_const(placed)) {
-        const ZipEntryInfo& e = entries.at(p.entry);
+    QList<qsizetype> unpackedEntry; // the archive entry of each of unpacked
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed.at(i);
+        const bool isDir = entries.at(p.entry).isDir;
+        const QString folder = isDir ? p.target : QFileInfo(p.target).path();
         QString why;
-        if (e.isDir) {
-            if (!foldersThere.contains(p.target)) {
-                if (!MakeFolders(p.target, createdDirs, &why))
-                    return failAt(p.target, why);
-                foldersThere.insert(p.target);
-            }
+        if (!foldersThere.contains(folder)) {
+            if (!MakeFolders(folder, createdDirs, &why))
+                return failAt(folder, why);
+            foldersThere.insert(folder);
+        }
+        if (isDir) {
             progress.set(++step);
             continue;
         }
-        const QString parent = QFileInfo(p.target).path();
-        if (!foldersThere.contains(parent)) {
-            if (!MakeFolders(parent, createdDirs, &why))
-                return failAt(parent, why);
-            foldersThere.insert(parent);
-        }
-        QFile tmp(run.tempPath(parent));
-        if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return failAt(p.target, tmp.errorString());
-        unpacked << Unpacked{tmp.fileName(), p.target, p.folder, QString(), false};
-        if (!zip.readEntry(p.entry, &tmp)) {
-            m_error = zip.errorString();
+        unpacked << Unpacked{fresh.at(i) ? p.target : run.tempPath(folder), p.target, p.folder, QString(), false};
+        unpackedEntry << p.entry;
+    }
+
+    // Then the files; many of them on two threads, each reading the archive on its own.
+    // A failure stops both; the one of the earliest file is told.
+    struct Failure
+    {
+        qsizetype at = -1;
+        bool damaged = false; // the archive's fault, not the disk's
+        QString reason;
+    };
+    Failure failure;
+    std::mutex failureLock;
+    std::atomic<bool> stop{false};
+    std::atomic<int> unpackedCount{0};
+    std::vector<char> created(size_t(unpacked.size()), 0);
+    const auto unpackOne = [&](ZipReader& reader, qsizetype k) {
+        const Unpacked& u = std::as_const(unpacked).at(k);
+        const qsizetype index = std::as_const(unpackedEntry).at(k);
+        const ZipEntryInfo& e = entries.at(index);
+        const auto failed = [&](bool damaged, const QString& reason) {
+            const std::lock_guard lock(failureLock);
+            if (failure.at < 0 || k < failure.at)
+                failure = Failure{k, damaged, reason};
+            stop = true;
+            return false;
+        };
+        QFile file(u.temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return failed(false, file.errorString());
+        created[size_t(k)] = 1;
+        if (!reader.readEntry(index, &file)) {
             // A read error here is bad data in the archive, unless the disk failed.
-            if (!zip.outputFailed() && tmp.error() == QFileDevice::NoError) {
-                tmp.close();
-                rollBack();
-                m_ui.warning(TextDamaged().arg(path));
-                return false;
-            }
-            const bool full = DiskFull(tmp, e.size);
-            const QString reason = full ? TextDiskFull() : tmp.errorString();
-            tmp.close();
-            return failAt(p.target, reason);
+            if (!reader.outputFailed() && file.error() == QFileDevice::NoError)
+                return failed(true, reader.errorString());
+            return failed(false, DiskFull(file, e.size) ? TextDiskFull() : file.errorString());
         }
-        if (!tmp.flush()) {
-            const QString reason = DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString();
-            tmp.close();
-            return failAt(p.target, reason);
-        }
+        if (!file.flush())
+            return failed(false, DiskFull(file, 1) ? TextDiskFull() : file.errorString());
         if (e.modified.isValid())
-            tmp.setFileTime(e.modified, QFileDevice::FileModificationTime);
-        tmp.close();
-        if (tmp.error() != QFileDevice::NoError)
-            return failAt(p.target, DiskFull(tmp, 1) ? TextDiskFull() : tmp.errorString());
-        progress.set(++step);
+            file.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return failed(false, DiskFull(file, 1) ? TextDiskFull() : file.errorString());
+        ++unpackedCount;
+        return true;
+    };
+    {
+        constexpr qsizetype kShared = 256;
+        qsizetype split = unpacked.size();
+        if (unpacked.size() >= kShared && QThread::idealThreadCount() > 1) {
+            qint64 work = 0, half = 0;
+            for (const qsizetype index : std::as_const(unpackedEntry))
+                work += entries.at(index).size + 8192; // (making a file costs about as much as 8 KB)
+            for (split = 0; split < unpacked.size() && half * 2 < work; ++split)
+                half += entries.at(unpackedEntry.at(split)).size + 8192;
+        }
+        std::thread other;
+        if (split < unpacked.size()) {
+            other = std::thread([&] {
+                ZipReader second;
+                if (!second.open(path)) {
+                    const std::lock_guard lock(failureLock);
+                    if (failure.at < 0)
+                        failure = Failure{split, true, second.errorString()};
+                    stop = true;
+                    return;
+                }
+                for (qsizetype k = split; k < unpacked.size() && !stop; ++k) {
+                    if (!unpackOne(second, k))
+                        break;
+                }
+            });
+        }
+        const int before = step;
+        for (qsizetype k = 0; k < split && !stop; ++k) {
+            if (!unpackOne(zip, k))
+                break;
+            step = before + unpackedCount;
+            progress.set(step);
+        }
+        if (other.joinable())
+            other.join();
+        step = before + unpackedCount;
+        progress.set(step);
     }
     zip.close();
+    for (qsizetype k = 0; k < unpacked.size(); ++k)
+        unpacked[k].placed = created[size_t(k)] && unpacked[k].temp == unpacked[k].target;
+    if (failure.at >= 0) {
+        if (failure.damaged) {
+            m_error = failure.reason;
+            rollBack();
+            m_ui.warning(TextDamaged().arg(path));
+            return false;
+        }
+        return failAt(unpacked.at(failure.at).target, failure.reason);
+    }
 
     // Unpacking takes a while: look again whether a program has opened a file meanwhile.
     if (const QList<FileInUse> used = FilesInUse(present); !used.isEmpty()) {
@@ -793,6 +895,11 @@ bool KeldTask::restore()
     const bool createdWithUsualRights =
         !unpacked.isEmpty() && QFileInfo(unpacked.first().temp).permissions() == usualRights;
     for (Unpacked& u : unpacked) {
+        if (u.placed) {
+            if (!createdWithUsualRights)
+                QFile::setPermissions(u.target, usualRights);
+            continue;
+        }
         const QFileInfo old(u.target);
         const bool link = old.isSymLink(); // (asked first: one look answers the rest for a plain file or none)
         if (old.isDir() && !link)
@@ -812,6 +919,10 @@ bool KeldTask::restore()
         return failAt(m_s.projectDirs.first(), QStringLiteral("A napló nem írható."));
     for (Unpacked& u : unpacked) {
         QString why;
+        if (u.placed) {
+            progress.set(++step);
+            continue;
+        }
         if (!u.kept.isEmpty() && !LinkFile(u.target, u.kept) && !ReplaceFile(u.target, u.kept, &why))
             return failAt(u.target, why);
         if (!ReplaceFile(u.temp, u.target, &why))

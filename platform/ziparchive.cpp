@@ -1007,7 +1007,7 @@ ZipEntryInfo ZipReader::entry(qint64 index) const
     if (st.valid & ZIP_STAT_CRC)
         info.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME)
-        info.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.mtime));
+        info.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.mtime), Qt::UTC);
     return info;
 }
 

@@ -21,7 +21,7 @@ struct ZipEntryInfo
     qint64 size = 0;     // uncompressed size
     qint64 compressedSize = 0;
     quint32 crc = 0;
-    QDateTime modified;  // local time of the entry
+    QDateTime modified;  // the entry's time (stored as local time, given here in UTC)
 };
 
 // What is known of a file to be archived (from a folder walk, say), so that it need not

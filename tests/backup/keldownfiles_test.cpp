@@ -160,14 +160,22 @@ TEST(KeldLeftovers, FilesOfAKeldRunningNowStay)
     });
     ASSERT_EQ(other.next(), QByteArray("unpacking"));
     const QStringList live = Leftovers(p.data);
-    ASSERT_EQ(live.size(), 3) << live.join(' ').toStdString(); // its lock and two unpacked files
+    // its lock (and what it unpacked beside the files it replaces; a new file is made
+    // right at its place)
+    ASSERT_EQ(live.filter(QStringLiteral(".lock")).size(), 1) << live.join(' ').toStdString();
 
-    // A backup meanwhile: the other run's files stay, and are not backed up.
+    // A backup meanwhile would take half old, half new files: it fails and says why, and
+    // the other run's files stay.
+    const QStringList archivesBefore = QDir(p.out).entryList(QDir::Files);
     ScriptedUi ui;
     KeldTask task = MakeTask(ui, p, SilentTo(p.out), kLater);
-    ASSERT_TRUE(task.start() && task.run());
+    ASSERT_TRUE(task.start());
+    EXPECT_FALSE(task.run());
+    EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")),
+              QStringList{kFailed + QStringLiteral("\r\n") + QDir::toNativeSeparators(p.data)
+                          + QStringLiteral("\r\nEgy másik keld most dolgozik az adatokon, a mentést most nem készítem el.")});
     EXPECT_EQ(Leftovers(p.data), live);
-    EXPECT_TRUE(KeldNames(ReadWithPython(task.archivePath()).names).isEmpty());
+    EXPECT_EQ(QDir(p.out).entryList(QDir::Files), archivesBefore);
 
     other.go();
     EXPECT_EQ(other.result(), QByteArray("restored"));

@@ -201,6 +201,52 @@ TEST(KeldRestore, FailureWhileReplacingPutsEveryReplacedFileBack)
     }
 }
 
+TEST(KeldRestore, ManyFilesComeBackAllOrNone)
+{
+    // Enough files for the unpacking to be shared between two threads: they all come back,
+    // and damage in either share leaves nothing of the restore behind.
+    Restorable p;
+    QList<std::pair<QString, QByteArray>> many = {{p.entry(QStringLiteral("merleg.fdb")), "restored merleg"}};
+    for (int i = 0; i < 600; ++i)
+        many.append({p.entry(QStringLiteral("pics/%1/p%2.jpg").arg(i / 100).arg(i)),
+                     "picture " + QByteArray::number(i) + QByteArray(" data;").repeated(i % 50)});
+    const QString archive = p.out + QStringLiteral("/zorb-many.zip");
+    ASSERT_TRUE(WriteArchive(archive, many));
+    const QByteArray good = testutil::readBytes(archive);
+    const QStringList before = Tree(p.data);
+
+    for (const int damaged : {10, 590}) {
+        const QByteArray name = p.entry(QStringLiteral("pics/%1/p%2.jpg").arg(damaged / 100).arg(damaged)).toUtf8();
+        const qsizetype nameAt = good.indexOf(name);
+        ASSERT_GE(nameAt, 30);
+        const int extra = static_cast<uchar>(good[nameAt - 2]) | static_cast<uchar>(good[nameAt - 1]) << 8;
+        QByteArray bad = good;
+        const qsizetype data = nameAt + name.size() + extra + 2;
+        bad[data] = static_cast<char>(bad[data] ^ 0x10);
+        testutil::writeBytes(archive, bad);
+
+        ScriptedUi ui;
+        ui.archiveAnswer = archive;
+        EXPECT_FALSE(RunKeld(ui, p, {QStringLiteral("/restore")})) << damaged;
+        EXPECT_EQ(ui.startingWith(QStringLiteral("warning:")), QStringList{Damaged(archive)}) << damaged;
+        EXPECT_EQ(Tree(p.data), before) << damaged;
+        EXPECT_FALSE(QFileInfo::exists(p.path(QStringLiteral("pics")))) << damaged;
+        EXPECT_TRUE(p.unchanged()) << damaged;
+    }
+
+    testutil::writeBytes(archive, good);
+    ScriptedUi ui;
+    ui.archiveAnswer = archive;
+    ASSERT_TRUE(RunKeld(ui, p, {QStringLiteral("/restore")}));
+    EXPECT_EQ(p.read(QStringLiteral("merleg.fdb")), QByteArray("restored merleg"));
+    for (const int i : {0, 299, 599}) {
+        const auto& [entry, bytes] = many.at(i + 1);
+        EXPECT_EQ(p.read(QStringLiteral("pics/%1/p%2.jpg").arg(i / 100).arg(i)), bytes) << i;
+    }
+    EXPECT_EQ(Tree(p.path(QStringLiteral("pics"))).size(), 600);
+    EXPECT_TRUE(Leftovers(p.data).isEmpty());
+}
+
 TEST(KeldRestore, ArchiveThatWouldExpandAbsurdlyIsRefused)
 {
     // 100 MB of zeros packed into about 100 kB: more than 100-fold and above 64 MiB
