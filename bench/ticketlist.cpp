@@ -171,6 +171,9 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     const double scrollMs = Ms(t);
+    const int blocksAfterScroll = ds.loadedBlocks();
+    const qint64 readAfterScroll = ds.rowsRead();
+    const long rssAfterScroll = PeakRssKb();
     // A ticket in the middle of the list found by its key after a re-open (Requery with an id).
     const QVariant middleKey = ds.value(ds.rowCount() / 2, QStringLiteral("MERLEGID"));
     t.restart();
@@ -205,11 +208,12 @@ int main(int argc, char** argv)
                 static_cast<long long>(readAtEnd), qPrintable(lastKey.toString()));
     std::printf("scroll bar to the top and back to the bottom: %.1f ms\n", dragMs);
     std::printf("a page at a time through the whole list: %.1f ms; %d blocks held, %lld rows read in all\n",
-                scrollMs, ds.loadedBlocks(), static_cast<long long>(ds.rowsRead()));
+                scrollMs, blocksAfterScroll, static_cast<long long>(readAfterScroll));
     std::printf("re-open on a key in the middle: %.1f ms (%s)\n", locateMs, located ? "found" : "NOT FOUND");
     std::printf("by PRINTIDO descending: first screen %.1f ms, last screen %.1f ms\n", printFirstMs,
                 printLastMs);
-    std::printf("peak RSS after the end and a scroll through the whole list: %.1f MB\n", rss / 1024.0);
+    std::printf("peak RSS after the end and a scroll through the whole list: %.1f MB (%.1f MB at the end of all)\n",
+                rssAfterScroll / 1024.0, rss / 1024.0);
     grid.setModel(nullptr);
     ds.close();
     conn.close();
