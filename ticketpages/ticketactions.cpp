@@ -114,8 +114,20 @@ void TTicketActions::build()
     btnvprint = BigButton(this, "btnvprint", QStringLiteral("forgalom"));
     btnvprint2 = BigButton(this, "btnvprint2", QStringLiteral("szárítás"));
     btnvprintmas = BigButton(this, "btnvprintmas", QStringLiteral("egyéb"));
-    for (QPushButton* b : {btnmedit, btnmdel, btnmdelVissza, btnmklon, btnprint, btnvprint, btnvprint2, btnvprintmas})
-        col->addWidget(b);
+    // Buttons of a kind side by side, so that the column fits a 768-pixel-high screen:
+    // correct and clone, delete (or restore) alone, the ticket printouts, the lists (the
+    // drying list only with crop drying).
+    const auto row = [col](std::initializer_list<QPushButton*> buttons) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        for (QPushButton* b : buttons)
+            line->addWidget(b);
+        col->addLayout(line);
+    };
+    row({btnmedit, btnmklon});
+    row({btnmdel, btnmdelVissza});
+    row({btnprint, btnvprintmas});
+    row({btnvprint, btnvprint2});
 
     MenuPrint = new QMenu(this);
     MenuPrint->setObjectName(QStringLiteral("MenuPrint"));
