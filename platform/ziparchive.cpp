@@ -84,7 +84,8 @@ constexpr quint16 kMadeBy = (3 << 8) | 63; // Unix, 6.3
 // A file that may grow past 4 GB while it is packed gets the zip64 sizes in its local
 // header from the start (deflate adds at most a few bytes per 16 KB).
 constexpr qint64 kZip64From = 0xF0000000;
-// Packed data held in memory before the entry starts streaming to the archive.
+// Files up to this size are read and packed whole (ahead, on worker threads); larger ones
+// stream into the archive as they are read.
 constexpr qint64 kPackedInMemory = 1 << 20;
 constexpr qint64 kReadChunk = 128 * 1024;
 constexpr qsizetype kOutputChunk = 512 * 1024;
@@ -107,20 +108,25 @@ void Put64(QByteArray& b, quint64 v)
     Put32(b, quint32(v >> 32));
 }
 
-// MS-DOS date (high word) and time (low word) of a moment in local time.
+// MS-DOS date (high word) and time (low word) of a moment in local time, within the
+// years the format has (1980 to 2107).
 quint32 DosDateTime(qint64 secsSinceEpoch)
 {
+    constexpr quint32 kEarliest = (0 << 9 | 1 << 5 | 1) << 16;                     // 1980-01-01 00:00
+    constexpr quint32 kLatest = (127u << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29); // 2107-12-31 23:59:58
     const time_t t = static_cast<time_t>(secsSinceEpoch);
     struct tm tm = {};
 #ifdef _WIN32
     if (localtime_s(&tm, &t) != 0)
-        return (0 << 9 | 1 << 5 | 1) << 16;
+        return kEarliest;
 #else
     if (!localtime_r(&t, &tm))
-        return (0 << 9 | 1 << 5 | 1) << 16;
+        return kEarliest;
 #endif
     if (tm.tm_year < 80)
-        return (0 << 9 | 1 << 5 | 1) << 16; // 1980-01-01 00:00, the earliest there is
+        return kEarliest;
+    if (tm.tm_year > 80 + 127)
+        return kLatest;
     const quint32 date = quint32(tm.tm_year - 80) << 9 | quint32(tm.tm_mon + 1) << 5 | quint32(tm.tm_mday);
     const quint32 time = quint32(tm.tm_hour) << 11 | quint32(tm.tm_min) << 5 | quint32(tm.tm_sec / 2);
     return date << 16 | time;
