@@ -76,10 +76,12 @@ constexpr qint64 kExpansionFloor = qint64(64) << 20;
 // One planned archive entry: a folder (no source) or a file.
 struct PlannedEntry
 {
-    QString name;
+    QString folderName; // a folder's entry name (a file's follows from its path)
     QString source;
     QString read;       // where the data is read from: source, or a copy of it
     ZipSourceStat stat; // as the folder walk saw the file
+
+    QString name() const { return source.isEmpty() ? folderName : ArchiveEntryName(source); }
 };
 
 // The entries of a file list: each file once, each file's folder entry before its first
@@ -102,7 +104,7 @@ QList<PlannedEntry> PlanEntries(const QStringList& files, const QHash<QString, Z
                 plan << PlannedEntry{dir, QString(), QString(), ZipSourceStat()};
             }
         }
-        plan << PlannedEntry{name, f, f, stats.value(f)};
+        plan << PlannedEntry{QString(), f, f, stats.value(f)};
     }
     return plan;
 }
@@ -421,13 +423,13 @@ bool KeldTask::backup()
     {
         qsizetype nameBytes = 0;
         for (const PlannedEntry& e : std::as_const(plan))
-            nameBytes += e.name.size() + e.name.size() / 4; // (mostly ASCII)
+            nameBytes += e.source.isEmpty() ? e.folderName.size() : e.source.size(); // (mostly ASCII)
         zip.reserve(plan.size(), nameBytes);
     }
     for (const PlannedEntry& e : plan) {
-        const bool added = e.source.isEmpty() ? zip.addDirectory(e.name) : zip.addFile(e.name, e.read, 9, e.stat);
+        const bool added = e.source.isEmpty() ? zip.addDirectory(e.folderName) : zip.addFile(e.name(), e.read, 9, e.stat);
         if (!added)
-            return fail(e.source.isEmpty() ? e.name : e.source, zip.errorString());
+            return fail(e.source.isEmpty() ? e.folderName : e.source, zip.errorString());
     }
     const QString comment = BarsToLineBreaks(m_s.projectName + QLatin1Char(' ')
                                              + QLocale().toString(now, QLocale::ShortFormat));
@@ -449,7 +451,7 @@ bool KeldTask::backup()
     {
         QString why;
         const bool good = CheckWrittenArchive(
-            temp, plan.size(), [&plan](qint64 i, const QString& name) { return plan.at(i).name == name; }, &why);
+            temp, plan.size(), [&plan](qint64 i, const QString& name) { return plan.at(i).name() == name; }, &why);
         if (!good) {
             QFile::remove(temp);
             return fail(target, why);
