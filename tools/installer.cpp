@@ -29,6 +29,26 @@ QString DefaultInstallDataDir(const QString& installerDir)
     return QDir::cleanPath(JoinPath(installerDir, QStringLiteral("../data")));
 }
 
+QStringList DefaultKeldIni(const QString& dir)
+{
+    return {
+        QStringLiteral("; keld.ini: settings of the backup tool beside it (the Mentés button starts it)."),
+        QStringLiteral("; Lines starting with ; are comments."),
+        QString(),
+        QStringLiteral("[cfg]"),
+        QStringLiteral("; archive names begin with project: zorb-<date>.zip, zorb-<slot>-<date>.zip"),
+        QStringLiteral("project=zorb"),
+        QStringLiteral("; shown in the window and written into each archive's comment"),
+        QStringLiteral("projectname=zorb"),
+        QStringLiteral("; folders to back up, separated by ','"),
+        QStringLiteral("projectdir=") + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())),
+        QStringLiteral("; file masks, separated by ','; a mask starting with - leaves files out"),
+        QStringLiteral(";BACKUP=*.*"),
+        QStringLiteral("; folder the archives go to (asked for when missing; best on another disk)"),
+        QStringLiteral(";BACKUPDIR="),
+    };
+}
+
 QStringList DefaultStationIni()
 {
     return {
@@ -276,6 +296,18 @@ InstallResult Install(const QString& target, const InstallSources& sources)
             return fail(r);
         }
         done.append(QStringLiteral("wrote zorbp.ini"));
+    }
+
+    const QString keldIni = JoinPath(dir, QStringLiteral("keld.ini"));
+    if (QFileInfo::exists(keldIni)) {
+        done.append(QStringLiteral("kept the existing keld.ini"));
+    } else {
+        const QString staged = JoinPath(staging, QStringLiteral("keld.ini"));
+        if (!WriteTextFile1250(staged, DefaultKeldIni(dir)) || !SyncFile(staged)) {
+            r.error = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
+            return fail(r);
+        }
+        done.append(QStringLiteral("wrote keld.ini"));
     }
 
     for (const QString& db : {zorbDb, merlegDb}) {

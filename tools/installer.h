@@ -33,6 +33,9 @@ QString DefaultInstallDataDir(const QString& installerDir);
 // The zorbp.ini written for a new station: commented, the embedded databases in the
 // program directory, Hungarian texts and a simulated indicator.
 QStringList DefaultStationIni();
+// The backup tool's keld.ini for an installation in dir: the installation folder backed up
+// into archives named zorb-….zip.
+QStringList DefaultKeldIni(const QString& dir);
 
 // The folder inside the target in which an installation is made before it is moved into
 // place.

@@ -63,6 +63,12 @@ TEST_F(Installer, MakesAProgramDirectoryWithEmptyDatabases)
     EXPECT_FALSE(ini.readString(QStringLiteral("merleg"), QStringLiteral("type")).isEmpty());
     EXPECT_TRUE(ini.sectionKeys(QStringLiteral("db")).isEmpty());
 
+    // The backup button's tool finds its settings beside itself: this folder, as "zorb".
+    const IniFile keld(In("keld.ini"));
+    EXPECT_EQ(keld.readString(QStringLiteral("cfg"), QStringLiteral("project")), QStringLiteral("zorb"));
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(keld.readString(QStringLiteral("cfg"), QStringLiteral("projectdir")))),
+              QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
+
     for (const char* db : {"zorb.fdb", "merleg.fdb"}) {
         fb::Database d;
         d.attach(In(db));
@@ -181,10 +187,13 @@ TEST_F(Installer, AFullDiskLeavesNothingBehindAndTheNextRunWorks)
 TEST_F(Installer, KeepsAnExistingStationIni)
 {
     ASSERT_TRUE(testutil::writeBytes(In("zorbp.ini"), QByteArray("[prg]\r\nlang=ro\r\n")));
+    ASSERT_TRUE(testutil::writeBytes(In("keld.ini"), QByteArray("[cfg]\r\nproject=site\r\nprojectdir=/data\r\n")));
     const InstallResult r = Install(target, sources);
     ASSERT_TRUE(r.ok) << qPrintable(r.error);
     EXPECT_EQ(IniFile(In("zorbp.ini")).readString(QStringLiteral("prg"), QStringLiteral("lang")),
               QStringLiteral("ro"));
+    EXPECT_EQ(IniFile(In("keld.ini")).readString(QStringLiteral("cfg"), QStringLiteral("project")),
+              QStringLiteral("site"));
 }
 
 } // namespace
