@@ -9,6 +9,7 @@
 #include "platform/ziparchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -110,7 +111,9 @@ QList<PlannedEntry> PlanEntries(const QStringList& files, const QHash<QString, Z
 }
 
 // Passes positions on to the window only when the percentage it shows changes (and the
-// last one always): a repaint per entry would cost more than the entry itself.
+// last one always): a repaint per entry would cost more than the entry itself. During a
+// long step (a large file, the check) the same position goes again now and then, so that
+// the window keeps answering.
 class ProgressSteps
 {
 public:
@@ -118,10 +121,12 @@ public:
     void set(qint64 value)
     {
         const int percent = m_max > 0 ? static_cast<int>(value * 100 / m_max) : 100;
-        if (value == m_last || (percent == m_percent && value != m_max))
+        const bool due = m_shown.isValid() && m_shown.elapsed() >= 200;
+        if ((value == m_last || (percent == m_percent && value != m_max)) && !due)
             return;
         m_percent = percent;
         m_last = value;
+        m_shown.start();
         m_ui.setProgress(static_cast<int>(value));
     }
 
@@ -130,6 +135,7 @@ private:
     qint64 m_max;
     int m_percent = -1;
     qint64 m_last = -1;
+    QElapsedTimer m_shown;
 };
 
 // How a database file of the sources is reached for its backup lock: through the server
@@ -451,7 +457,8 @@ bool KeldTask::backup()
     {
         QString why;
         const bool good = CheckWrittenArchive(
-            temp, plan.size(), [&plan](qint64 i, const QString& name) { return plan.at(i).name() == name; }, &why);
+            temp, plan.size(), [&plan](qint64 i, const QString& name) { return plan.at(i).name() == name; }, &why,
+            [&progress, &plan] { progress.set(plan.size()); });
         if (!good) {
             QFile::remove(temp);
             return fail(target, why);

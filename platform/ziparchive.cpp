@@ -14,7 +14,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -1204,7 +1206,7 @@ bool ReadZip64Extra(const uchar* extra, quint32 length, quint64* size, quint64* 
 // Checks entries [from, to) of an archive: each local header as the directory says, each
 // entry's data unpacked against its size and CRC. end: where the last one ends.
 bool CheckEntries(const QString& path, const std::vector<CheckedEntry>& entries, size_t from, size_t to,
-                  quint64* end, QString* why)
+                  quint64* end, QString* why, const std::function<void()>& stillWorking = {})
 {
     auto bad = [why](const QString& reason) {
         *why = reason;
@@ -1226,6 +1228,8 @@ bool CheckEntries(const QString& path, const std::vector<CheckedEntry>& entries,
     quint64 previousEnd = from < entries.size() ? entries[from].offset : 0;
     for (size_t i = from; i < to; ++i) {
         const CheckedEntry& e = entries[i];
+        if (stillWorking && (i - from) % 64 == 0)
+            stillWorking();
         if (e.offset < previousEnd || !in.seek(e.offset))
             return bad(ErrorText(ZIP_ER_INCONS));
         const uchar* h = in.peek(30);
@@ -1290,6 +1294,8 @@ bool CheckEntries(const QString& path, const std::vector<CheckedEntry>& entries,
                 const qsizetype used = n - qsizetype(zs.avail_in);
                 in.skip(used);
                 left -= quint64(used);
+                if (stillWorking && used > 0 && e.size > (1 << 20))
+                    stillWorking();
             }
             ok = ok && left == 0;
         }
@@ -1306,7 +1312,8 @@ bool CheckEntries(const QString& path, const std::vector<CheckedEntry>& entries,
 } // namespace
 
 bool CheckWrittenArchive(const QString& path, qint64 expectedEntries,
-                         const std::function<bool(qint64, const QString&)>& nameMatches, QString* why)
+                         const std::function<bool(qint64, const QString&)>& nameMatches, QString* why,
+                         const std::function<void()>& stillWorking)
 {
     auto bad = [why](const QString& reason) {
         if (why)
@@ -1410,13 +1417,24 @@ bool CheckWrittenArchive(const QString& path, qint64 expectedEntries,
     quint64 otherEnd = 0;
     bool otherOk = true;
     std::thread other;
+    std::atomic<bool> otherDone{false};
     if (shared)
-        other = std::thread([&] { otherOk = CheckEntries(path, entries, split, entries.size(), &otherEnd, &otherWhy); });
+        other = std::thread([&] {
+            otherOk = CheckEntries(path, entries, split, entries.size(), &otherEnd, &otherWhy);
+            otherDone = true;
+        });
     quint64 firstEnd = 0;
     QString firstWhy;
-    const bool firstOk = CheckEntries(path, entries, 0, shared ? split : entries.size(), &firstEnd, &firstWhy);
-    if (other.joinable())
+    const bool firstOk =
+        CheckEntries(path, entries, 0, shared ? split : entries.size(), &firstEnd, &firstWhy, stillWorking);
+    if (other.joinable()) {
+        // (the window goes on answering while the other share ends)
+        while (stillWorking && !otherDone) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stillWorking();
+        }
         other.join();
+    }
     if (!firstOk)
         return bad(firstWhy);
     if (!otherOk)

@@ -116,8 +116,10 @@ private:
 // Reads an archive just written from front to back once: the central directory and every
 // local header agree, every entry's data unpacks to its size and CRC, and there are
 // expectedEntries entries, each named as nameMatches(index, name) accepts (when given).
-// False, with the reason, at the first fault.
+// False, with the reason, at the first fault. stillWorking (optional) is called on the
+// calling thread every few entries and every megabyte checked.
 bool CheckWrittenArchive(const QString& path, qint64 expectedEntries,
-                         const std::function<bool(qint64, const QString&)>& nameMatches, QString* why);
+                         const std::function<bool(qint64, const QString&)>& nameMatches, QString* why,
+                         const std::function<void()>& stillWorking = {});
 
 } // namespace zorb

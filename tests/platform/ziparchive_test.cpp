@@ -343,7 +343,9 @@ TEST(ZipArchive, TheCheckOfAWrittenArchiveFindsDamage)
     const auto listed = [](qint64 i, const QString& name) { return name == QStringLiteral("f%1.txt").arg(i); };
     const QByteArray good = testutil::readBytes(zip);
     QString why;
-    ASSERT_TRUE(CheckWrittenArchive(zip, kEntries, listed, &why)) << why.toStdString();
+    int stillWorking = 0; // (the caller's window repaints there)
+    ASSERT_TRUE(CheckWrittenArchive(zip, kEntries, listed, &why, [&] { ++stillWorking; })) << why.toStdString();
+    EXPECT_GT(stillWorking, 0);
 
     // the local header of an entry: name length at 26, extra length at 28, name at 30
     const auto headerOf = [&good](int entry) {
@@ -388,8 +390,9 @@ TEST(ZipArchive, TheCheckOfAWrittenArchiveFindsDamage)
         why.clear();
         EXPECT_FALSE(CheckWrittenArchive(zip, kEntries, listed, &why)) << d.what;
         EXPECT_FALSE(why.isEmpty()) << d.what;
-        if (!d.named.isEmpty())
+        if (!d.named.isEmpty()) {
             EXPECT_TRUE(why.contains(d.named)) << d.what << ": " << why.toStdString();
+        }
     }
 
     testutil::writeBytes(zip, good);
