@@ -396,6 +396,7 @@ bool KeldTask::backup()
     // database did at that moment. When no such copy can be taken, nothing is written.
     DatabaseCopies copies;
     {
+        ProgressSteps copying(m_ui, plan.size());
         const DatabaseRoutes routes({QFileInfo(m_s.configPath).absolutePath(), QFileInfo(m_defaultConfig).absolutePath()});
         for (PlannedEntry& e : plan) {
             if (e.source.isEmpty() || !e.source.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive)
@@ -404,7 +405,8 @@ bool KeldTask::backup()
             const DatabaseRoutes::Route route = routes.routeOf(e.source);
             const QString copy = run.tempPath(dir, QStringLiteral(".fdb"));
             QString why;
-            if (!fb::CopyDatabaseInUse(e.source, route.connectName, route.account, copy, &why))
+            if (!fb::CopyDatabaseInUse(e.source, route.connectName, route.account, copy, &why,
+                                       [&copying] { copying.set(0); }))
                 return fail(QDir::toNativeSeparators(e.source), TextDatabaseNotCopied().arg(why));
             copies.files << copy;
             e.read = copy;

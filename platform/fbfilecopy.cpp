@@ -57,7 +57,7 @@ QByteArray StableFirstPage(QFile& f, int pageSize)
     return last;
 }
 
-bool CopyFile(const QString& file, const QString& copyPath, QString* error)
+bool CopyFile(const QString& file, const QString& copyPath, QString* error, const std::function<void()>& stillWorking)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -82,6 +82,8 @@ bool CopyFile(const QString& file, const QString& copyPath, QString* error)
             *error = out.errorString();
             return false;
         }
+        if (stillWorking)
+            stillWorking();
     }
     const QByteArray head = in.size() >= kHeaderBytes ? (in.seek(0), in.read(kHeaderBytes)) : QByteArray();
     const int pageSize = LooksLikeHeader(head) ? Word(head, kPageSizeAt) : 0;
@@ -141,7 +143,7 @@ bool ClearBackupLock(const QString& copyPath, QString* error)
 }
 
 bool CopyDatabaseInUse(const QString& file, const QString& connectName, const DbAccount& account,
-                       const QString& copyPath, QString* error)
+                       const QString& copyPath, QString* error, const std::function<void()>& stillWorking)
 {
     Database db;
     try {
@@ -152,7 +154,7 @@ bool CopyDatabaseInUse(const QString& file, const QString& connectName, const Db
         db.close();
         return false;
     }
-    bool copied = CopyFile(file, copyPath, error);
+    bool copied = CopyFile(file, copyPath, error, stillWorking);
     try {
         db.executeImmediate(QStringLiteral("ALTER DATABASE END BACKUP"));
     } catch (const FbError& e) {

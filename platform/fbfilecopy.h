@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zorb::fb {
 
 // True when the file begins with the header page of a Firebird database.
@@ -24,9 +26,10 @@ bool IsDatabaseFile(const QString& path);
 // Copies the database file to copyPath (which must not exist) as described above;
 // connectName reaches the same file (its path, or "host:path" on a server). False, with
 // the reason in error, when the database cannot be locked or copied; no copy is left then
-// and the database is never left locked by us.
+// and the database is never left locked by us. stillWorking (optional) is called after
+// every megabyte copied.
 bool CopyDatabaseInUse(const QString& file, const QString& connectName, const DbAccount& account,
-                       const QString& copyPath, QString* error);
+                       const QString& copyPath, QString* error, const std::function<void()>& stillWorking = {});
 
 // Sets the header of a copy taken while its database was locked for backup back to the
 // normal state. False (with the reason) when the file is no such copy.
