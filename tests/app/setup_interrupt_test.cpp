@@ -562,15 +562,17 @@ TEST(SetupInterrupted, FileSizeLimitDuringAnUpgradeInPlaceIsFinishedByTheNextRun
 
 // --- zorb-install --------------------------------------------------------------------------
 
-// Every file under dir (relative paths), with its bytes for all but the databases.
+// Every file under dir (relative paths), with its bytes for all but the databases (and the
+// installation folder named in a file written as "<dir>").
 QMap<QString, QByteArray> Tree(const QString& dir)
 {
+    const QByteArray self = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())).toLocal8Bit();
     QMap<QString, QByteArray> out;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(dir).relativeFilePath(path);
-        out.insert(rel, rel.endsWith(QStringLiteral(".fdb")) ? QByteArray() : testutil::readBytes(path));
+        out.insert(rel, rel.endsWith(QStringLiteral(".fdb")) ? QByteArray() : testutil::readBytes(path).replace(self, "<dir>"));
     }
     return out;
 }
