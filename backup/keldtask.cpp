@@ -3,6 +3,7 @@
 #include "common/dirs.h"
 #include "backup/keldrun.h"
 #include "common/text.h"
+#include "common/worksplit.h"
 #include "platform/fbfilecopy.h"
 #include "platform/fbnames.h"
 #include "platform/fileuse.h"
@@ -585,7 +586,7 @@ bool KeldTask::restore()
         qsizetype entry;
         QString target;
         QString folder; // its project folder
-        bool nothingThere = false; // when it was resolved
+        bool fresh = false; // nothing at its place: the file is unpacked right there
     };
     QList<Placed> placed;
     {
@@ -607,7 +608,7 @@ bool KeldTask::restore()
                 m_ui.warning(TextOutside().arg(path, QDir::toNativeSeparators(where)));
                 return false;
             }
-            placed << Placed{i, target, folder, nothingThere};
+            placed << Placed{i, target, folder, nothingThere && !e.isDir}; // (looked at just now)
         }
     }
 
@@ -673,25 +674,19 @@ bool KeldTask::restore()
     if (m_ui.ask(TextRestoreQuestion().arg(path)) != KeldUi::Answer::Yes)
         return false;
 
-    // The present files: none may be in use by another program (a database engine would
-    // go on writing into the file it holds, and those rows would be lost).
     // A file whose place is empty (nothing there, not even a broken link) is unpacked
     // right at its place, noted in the journal as created; the others beside it.
+    // The present files: none may be in use by another program (a database engine would
+    // go on writing into the file it holds, and those rows would be lost).
     QStringList present;
-    QList<bool> fresh(placed.size(), false);
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        const Placed& p = placed.at(i);
-        if (entries.at(p.entry).isDir)
+    for (Placed& p : placed) {
+        if (entries.at(p.entry).isDir || p.fresh)
             continue;
-        if (p.nothingThere) {
-            fresh[i] = true; // (looked at a moment ago)
-            continue;
-        }
         const QFileInfo there(p.target);
         if (there.isFile())
             present << p.target;
         else
-            fresh[i] = !there.exists() && !there.isSymLink();
+            p.fresh = !there.exists() && !there.isSymLink();
     }
     if (const QList<FileInUse> used = FilesInUse(present); !used.isEmpty()) {
         m_error = QStringLiteral("in use: %1").arg(used.first().path);
@@ -704,6 +699,7 @@ bool KeldTask::restore()
     // do they replace the present files.
     struct Unpacked
     {
+        qsizetype entry; // in the archive
         QString temp;
         QString target;
         QString folder;
@@ -759,9 +755,9 @@ bool KeldTask::restore()
     // The new files are in the journal before the first is made: a run killed while it
     // unpacks leaves nothing of them behind.
     bool anyFresh = false;
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        if (fresh.at(i)) {
-            run.journalCreate(placed.at(i).folder, placed.at(i).target);
+    for (const Placed& p : std::as_const(placed)) {
+        if (p.fresh) {
+            run.journalCreate(p.folder, p.target);
             anyFresh = true;
         }
     }
@@ -773,9 +769,7 @@ bool KeldTask::restore()
     ProgressSteps progress(m_ui, steps);
     // The folders first, and the name each file is unpacked under.
     QSet<QString> foldersThere; // made or found on the way, looked at once
-    QList<qsizetype> unpackedEntry; // the archive entry of each of unpacked
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        const Placed& p = placed.at(i);
+    for (const Placed& p : std::as_const(placed)) {
         const bool isDir = entries.at(p.entry).isDir;
         const QString folder = isDir ? p.target : QFileInfo(p.target).path();
         QString why;
@@ -788,8 +782,7 @@ bool KeldTask::restore()
             progress.set(++step);
             continue;
         }
-        unpacked << Unpacked{fresh.at(i) ? p.target : run.tempPath(folder), p.target, p.folder, QString(), false};
-        unpackedEntry << p.entry;
+        unpacked << Unpacked{p.entry, p.fresh ? p.target : run.tempPath(folder), p.target, p.folder, QString(), false};
     }
 
     // Then the files; many of them on two threads, each reading the archive on its own.
@@ -805,22 +798,22 @@ bool KeldTask::restore()
     std::atomic<bool> stop{false};
     std::atomic<int> unpackedCount{0};
     std::vector<char> created(size_t(unpacked.size()), 0);
+    const auto failedAt = [&](qsizetype k, bool damaged, const QString& reason) {
+        const std::lock_guard lock(failureLock);
+        if (failure.at < 0 || k < failure.at)
+            failure = Failure{k, damaged, reason};
+        stop = true;
+        return false;
+    };
     const auto unpackOne = [&](ZipReader& reader, qsizetype k) {
         const Unpacked& u = std::as_const(unpacked).at(k);
-        const qsizetype index = std::as_const(unpackedEntry).at(k);
-        const ZipEntryInfo& e = entries.at(index);
-        const auto failed = [&](bool damaged, const QString& reason) {
-            const std::lock_guard lock(failureLock);
-            if (failure.at < 0 || k < failure.at)
-                failure = Failure{k, damaged, reason};
-            stop = true;
-            return false;
-        };
+        const ZipEntryInfo& e = entries.at(u.entry);
+        const auto failed = [&](bool damaged, const QString& reason) { return failedAt(k, damaged, reason); };
         QFile file(u.temp);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return failed(false, file.errorString());
         created[size_t(k)] = 1;
-        if (!reader.readEntry(index, &file)) {
+        if (!reader.readEntry(u.entry, &file)) {
             // A read error here is bad data in the archive, unless the disk failed.
             if (!reader.outputFailed() && file.error() == QFileDevice::NoError)
                 return failed(true, reader.errorString());
@@ -838,23 +831,17 @@ bool KeldTask::restore()
     };
     {
         constexpr qsizetype kShared = 256;
-        qsizetype split = unpacked.size();
-        if (unpacked.size() >= kShared && QThread::idealThreadCount() > 1) {
-            qint64 work = 0, half = 0;
-            for (const qsizetype index : std::as_const(unpackedEntry))
-                work += entries.at(index).size + 8192; // (making a file costs about as much as 8 KB)
-            for (split = 0; split < unpacked.size() && half * 2 < work; ++split)
-                half += entries.at(unpackedEntry.at(split)).size + 8192;
-        }
+        // (making a file costs about as much as unpacking 8 KB)
+        const qsizetype split = unpacked.size() >= kShared && QThread::idealThreadCount() > 1
+            ? HalfOfTheWork(unpacked.size(),
+                            [&](qsizetype k) { return entries.at(std::as_const(unpacked).at(k).entry).size + 8192; })
+            : unpacked.size();
         std::thread other;
         if (split < unpacked.size()) {
             other = std::thread([&] {
                 ZipReader second;
                 if (!second.open(path)) {
-                    const std::lock_guard lock(failureLock);
-                    if (failure.at < 0)
-                        failure = Failure{split, true, second.errorString()};
-                    stop = true;
+                    failedAt(split, true, second.errorString());
                     return;
                 }
                 for (qsizetype k = split; k < unpacked.size() && !stop; ++k) {

@@ -1,5 +1,7 @@
 #include "platform/ziparchive.h"
 
+#include "common/worksplit.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -1400,18 +1402,9 @@ bool CheckWrittenArchive(const QString& path, qint64 expectedEntries,
     file.close();
 
     // The entries in two shares of about equal work, checked side by side.
-    const size_t split = [&entries] {
-        quint64 work = 0;
-        for (const CheckedEntry& e : entries)
-            work += e.size + 4096;
-        quint64 half = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            half += entries[i].size + 4096;
-            if (half * 2 >= work)
-                return i + 1;
-        }
-        return entries.size();
-    }();
+    const size_t split = size_t(HalfOfTheWork(qsizetype(entries.size()), [&entries](qsizetype i) {
+        return qint64(entries[size_t(i)].size) + 4096;
+    }));
     const bool shared = split < entries.size() && QThread::idealThreadCount() > 1;
     QString otherWhy;
     quint64 otherEnd = 0;

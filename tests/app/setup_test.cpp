@@ -9,12 +9,11 @@
 #include "core/upgrade.h"
 #include "tools/upgradeencoder.h"
 #include "support/testutil.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -25,41 +24,10 @@ using namespace zorb;
 
 namespace {
 
-struct ProcessRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ProcessRun Execute(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProcessRun r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not run: ") + program;
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString Tool(const char* name)
-{
-#ifdef Q_OS_WIN
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1.exe").arg(QLatin1String(name)));
-#else
-    return QDir(QStringLiteral(ZORB_BUILD_DIR)).filePath(QStringLiteral("app/%1").arg(QLatin1String(name)));
-#endif
-}
+using apptest::ProcessRun;
+using apptest::Tool;
+// The programs show windows here: on the offscreen platform.
+const auto Execute = apptest::ExecuteOffscreen;
 
 // Table names created by an SQL source of the schema.
 QSet<QString> TablesOf(const char* sqlFile)

@@ -18,12 +18,10 @@ struct ProcessRun
     QString err;
 };
 
-inline ProcessRun ExecuteHeadless(const QString& program, const QStringList& args)
+// One run of program in the given environment.
+inline ProcessRun Execute(const QString& program, const QStringList& args, const QProcessEnvironment& env)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.start(program, args);
     ProcessRun r;
@@ -37,6 +35,23 @@ inline ProcessRun ExecuteHeadless(const QString& program, const QStringList& arg
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+// One run with no display at all.
+inline ProcessRun ExecuteHeadless(const QString& program, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return Execute(program, args, env);
+}
+
+// One run on the offscreen platform (a program that shows a window).
+inline ProcessRun ExecuteOffscreen(const QString& program, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return Execute(program, args, env);
 }
 
 inline QString Tool(const char* name)

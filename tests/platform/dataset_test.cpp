@@ -94,10 +94,9 @@ TEST_F(WindowedDatasetTest, TheEndIsReachedWithoutReadingTheRowsBeforeIt)
 {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        const bool ascending = m.ascending;
-        const std::vector<int> expected = Expected(ascending);
+        const std::vector<int> expected = Expected(m.ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending, m.keyed);
+        setWindow(ds, m.ascending, m.keyed);
         ds.open();
         ASSERT_TRUE(ds.isWindowed());
         EXPECT_EQ(ds.rowCount(), kRows);
@@ -117,10 +116,9 @@ TEST_F(WindowedDatasetTest, RowsComeBackRightAfterTheirBlocksWereDropped)
 {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        const bool ascending = m.ascending;
-        const std::vector<int> expected = Expected(ascending);
+        const std::vector<int> expected = Expected(m.ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending, m.keyed);
+        setWindow(ds, m.ascending, m.keyed);
         ds.setMaxBlocks(4);
         ds.open();
         // From the end back to the top, then down again: every block is dropped on the way
@@ -150,10 +148,9 @@ TEST_F(WindowedDatasetTest, KeyIsLocatedWithoutReadingTheListUpToIt)
     const int keys[] = {7, 2996, 1500, 1501, 40, 2999, 1};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
-        const bool ascending = m.ascending;
-        const std::vector<int> expected = Expected(ascending);
+        const std::vector<int> expected = Expected(m.ascending);
         TDataset ds(m_db);
-        setWindow(ds, ascending, m.keyed);
+        setWindow(ds, m.ascending, m.keyed);
         for (const int key : keys) {
             SCOPED_TRACE(key);
             ds.reopenAt(key);

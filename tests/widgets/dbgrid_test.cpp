@@ -47,6 +47,15 @@ protected:
                      QStringLiteral(" FROM T t"));
     }
 
+    // The grid over ds, shown and painted.
+    static void Show(TDBGrid& grid, TDataset& ds)
+    {
+        grid.resize(600, 400);
+        grid.setDataset(&ds);
+        grid.show();
+        QApplication::processEvents();
+    }
+
     // The text the grid shows in a cell.
     static QString Cell(const TDBGrid& grid, int row, const QString& field)
     {
@@ -63,10 +72,7 @@ TEST_F(DbGridTest, CtrlEndShowsTheLastRowsWithoutReadingTheOnesBefore)
     setWindow(ds, QStringLiteral("NAME"), QStringLiteral("t.NAME"), true);
     ds.open();
     TDBGrid grid;
-    grid.resize(600, 400);
-    grid.setDataset(&ds);
-    grid.show();
-    QApplication::processEvents();
+    Show(grid, ds);
     EXPECT_EQ(grid.model()->rowCount(), kRows);
     EXPECT_EQ(Cell(grid, 0, QStringLiteral("NAME")), QStringLiteral("Sor 00000"));
     const qint64 atOpen = ds.rowsRead();
@@ -99,10 +105,7 @@ TEST_F(DbGridTest, ScrollingBackShowsTheRightRowsAfterTheirBlocksWereDropped)
     ds.setMaxBlocks(4);
     ds.open();
     TDBGrid grid;
-    grid.resize(600, 400);
-    grid.setDataset(&ds);
-    grid.show();
-    QApplication::processEvents();
+    Show(grid, ds);
     QScrollBar* bar = grid.verticalScrollBar();
     bar->setValue(bar->maximum());
     QApplication::processEvents();
