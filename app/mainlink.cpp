@@ -15,6 +15,12 @@ namespace zorb {
 TWeightDisplay* AttachScaleLink(Tfmerlegmain& window, Tserial& link, TScaleSimulator& simulator, const IniFile& config)
 {
     auto* weight = new TWeightDisplay;
+    // The weight and its state stay in sight whenever the window is: while an editor or a
+    // dialog is open over it (they follow the same link) and with a dead indicator ("Nincs
+    // jel"). Without a scale the place stays empty, so the buttons below never move.
+    QSizePolicy keepPlace = weight->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    weight->setSizePolicy(keepPlace);
     auto translateTexts = [weight] {
         TWeightDisplay::Texts t;
         t.stable = Translate(QStringLiteral("suly.stabil"), QStringLiteral("STABIL"));
@@ -45,11 +51,6 @@ TWeightDisplay* AttachScaleLink(Tfmerlegmain& window, Tserial& link, TScaleSimul
         simulator.AttachLink(link);
         simulator.Setup(config);
     });
-    window.addHook(MainHook::Activated, [&link, weight](Tfmerlegmain&) {
-        if (link.indicatorType() != IndicatorType::Nincs)
-            weight->show();
-    });
-    window.addHook(MainHook::Deactivated, [weight](Tfmerlegmain&) { weight->hide(); });
     window.addHook(MainHook::Destroying, [&link, &simulator, weight](Tfmerlegmain&) {
         QObject::disconnect(&link, nullptr, weight, nullptr);
         link.CloseLink();

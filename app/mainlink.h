@@ -2,8 +2,8 @@
 
 // The scale link on the main window: reads section "merleg" of zorbp.ini when the window is
 // created, shows the weight on the ticket-list side of the window, opens the link, runs the
-// simulator port of section "merlsim", hides the weight while another window of the program
-// is active and closes the ports when the window goes.
+// simulator port of section "merlsim", keeps the weight in sight while the window is, and
+// closes the ports when the window goes.
 
 #include <QString>
 

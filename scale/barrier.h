@@ -7,8 +7,10 @@
 // vehicle leaves. Runs on the user-interface thread with the link; no windows.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
+#include <vector>
 
 namespace zorb {
 
@@ -23,6 +25,7 @@ public:
 
     // Follows the link's line changes, openings and closings from now on.
     explicit TBarrier(Tserial& link, QObject* parent = nullptr);
+    ~TBarrier() override;
 
     // The barrier logic is configured (sorompo "1" and a known sorompoin line).
     bool enabled() const;
@@ -38,18 +41,31 @@ public:
     void SignalChange(int status);
 
     // The owning window installs its display when it attaches to the link; closing the
-    // link removes it. One display at a time.
-    void setDisplay(Display display) { m_display = std::move(display); }
-    void clearDisplay() { m_display = nullptr; }
-    bool hasDisplay() const { return bool(m_display); }
+    // link removes every display. The display lives as long as its owner: a window opened
+    // over another (the ticket editor over the main window) installs its own, which is
+    // the one called while it lives; when its owner is destroyed the display goes with it
+    // and the one below is called at once with the current state. Installing again for
+    // the same owner replaces its display and puts it on top.
+    void setDisplay(QObject* owner, Display display);
+    void clearDisplay() { m_displays.clear(); }
+    bool hasDisplay() const;
 
 signals:
     // inPosition or mayLeave changed (after the display was called).
     void stateChanged(bool inPosition, bool mayLeave);
 
 private:
+    struct Installed
+    {
+        QPointer<QObject> owner;
+        Display display;
+    };
+    // The display that is called now: the newest one whose owner lives (nullptr: none).
+    const Display* currentDisplay();
+    void ownerDestroyed(QObject* owner);
+
     Tserial& m_link;
-    Display m_display;
+    std::vector<Installed> m_displays; // oldest first
     bool m_inPosition = false;
     bool m_mayLeave = false;
 };

@@ -58,6 +58,14 @@ TBarrierControls::TBarrierControls(QWidget* parent) : QWidget(parent)
     btnTavozhat->hide();
     connect(btnTavozhat, &QToolButton::clicked, this, Logged(this, [this] { btnTavozhatClick(); }));
 
+    // Labels and button keep their room while hidden: the buttons below never move when a
+    // vehicle comes or goes.
+    for (QWidget* w : std::initializer_list<QWidget*>{lpozicio, lpozicioNincs, btnTavozhat}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
+
     auto* labels = new QVBoxLayout;
     labels->setContentsMargins(0, 0, 0, 0);
     labels->addWidget(lpozicio);
@@ -85,14 +93,14 @@ void TBarrierControls::attach(TBarrier& barrier)
     lpozicioNincs->hide();
     btnTavozhat->setChecked(false);
     btnTavozhat->hide();
-    barrier.setDisplay([this](bool in) { showPosition(in); });
+    barrier.setDisplay(this, [this](bool in) { showPosition(in); });
 }
 
 void TBarrierControls::refresh()
 {
     if (!m_barrier || !m_barrier->enabled())
         return;
-    m_barrier->setDisplay([this](bool in) { showPosition(in); });
+    m_barrier->setDisplay(this, [this](bool in) { showPosition(in); });
     showPosition(m_barrier->inPosition());
     btnTavozhat->setChecked(m_barrier->inPosition() && m_barrier->mayLeave());
 }

@@ -20,6 +20,7 @@ struct BarrierRig
     std::unique_ptr<TBarrier> barrier;
     QTemporaryDir logDir;
     QList<bool> shown; // what the window's display was told
+    QObject window;    // the window that owns the display
 
     explicit BarrierRig(const QString& keys)
     {
@@ -37,7 +38,7 @@ struct BarrierRig
         if (!link->OpenLink())
             return false;
         link->SerialLog(1);
-        barrier->setDisplay([this](bool in) { shown << in; });
+        barrier->setDisplay(&window, [this](bool in) { shown << in; });
         return true;
     }
     QStringList tavozhat()

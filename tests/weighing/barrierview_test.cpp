@@ -60,3 +60,43 @@ TEST(BarrierControls, FollowTheVehicleAndReleaseTheButtonWhenItLeaves)
     EXPECT_TRUE(controls->lpozicioNincs->isVisible());
     link.CloseLink();
 }
+
+// The ticket editor puts its own controls over the main window's while it is open. Once it
+// is gone, a line change reaches the main window's controls (and nothing of the editor).
+TEST(BarrierControls, AWindowOpenedOverTheMainWindowHandsTheDisplayBackWhenItGoes)
+{
+    auto port = std::make_unique<FakeSerialPort>();
+    FakeSerialPort* fake = port.get();
+    Tserial link(LinkTimings{1000, 200, 500}, std::move(port));
+    QTemporaryDir logDir;
+    link.setLogDirectory(logDir.path());
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nsorompoin=CTS\nsorompoout=DTR\n"));
+    link.ReadConfig(ini, QStringLiteral("merleg"));
+    TBarrier barrier(link);
+    ASSERT_TRUE(link.OpenLink());
+
+    QWidget mainWindow;
+    auto* mainControls = new TBarrierControls(&mainWindow);
+    mainWindow.show();
+    mainControls->attach(barrier);
+
+    for (int round = 0; round < 3; ++round) {
+        auto editor = std::make_unique<QWidget>();
+        auto* editorControls = new TBarrierControls(editor.get());
+        editor->show();
+        editorControls->attach(barrier);
+        editorControls->refresh();
+        fake->setModemStatus(ModemCts); // arrives while the editor is open
+        EXPECT_TRUE(editorControls->lpozicio->isVisible());
+        editor.reset(); // Kilépés: the editor and its controls are gone
+        // The main window shows the state at once, and follows the next change.
+        EXPECT_TRUE(mainControls->lpozicio->isVisible()) << round;
+        fake->setModemStatus(0);
+        EXPECT_TRUE(mainControls->lpozicioNincs->isVisible()) << round;
+        EXPECT_FALSE(mainControls->lpozicio->isVisible()) << round;
+    }
+    EXPECT_TRUE(barrier.hasDisplay());
+    link.CloseLink();
+    EXPECT_FALSE(barrier.hasDisplay());
+}
