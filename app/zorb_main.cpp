@@ -8,37 +8,16 @@
 #include "ui/startupmessage.h"
 #include "ui/zorbapplication.h"
 #include "ui/help.h"
-#include "shell/mainwindow.h"
 #include "ui/screenscale.h"
 #include "core/singleinstance.h"
 #include "core/startdata.h"
 #include "ui/translate.h"
 #include "ui/windowstate.h"
-#include "records/masterdata.h"
-#include "app/editorlink.h"
-#include "app/listlink.h"
-#include "app/mainlink.h"
-#include "app/optionslink.h"
-#include "app/outsidelink.h"
+#include "app/station.h"
 #include "app/printlink.h"
-#include "tickets/ticketexport.h"
-#include "app/servicelink.h"
-#include "app/settlementlink.h"
-#include "app/autolink.h"
-#include "app/barrierlink.h"
-#include "app/cameralink.h"
-#include "app/netlink.h"
-#include "scale/measure.h"
-#include "weighing/measuredialog.h"
-#include "scale/simulator.h"
-#include "scale/tserial.h"
-#include "tickets/deffields.h"
-#include "tickets/ticketenv.h"
 #include "tools/historyverify.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <exception>
 #include <memory>
@@ -144,67 +123,14 @@ int main(int argc, char** argv)
     zorb::SetPrintLogEnabled(startup->flags().printLog);
     // Again, now that the database engine has set up handlers of its own.
     zorb::InstallStopSignalHandler(stopInOrder);
-    // The scale link lives from here to the end; the master datasets with their filters and
-    // captions, and the definable ticket fields, are read once for the run.
-    zorb::Tserial link(dm->siteOptions().measuring);
-    zorb::TScaleSimulator simulator;
-    auto masterData = std::make_unique<zorb::MasterData>(dm->weighingDb(), dm->siteOptions());
-    masterData->setFields(zorb::LoadMezodefs(dm->weighingDb()));
-    masterData->setLanguageCode(startup->configuredLanguage());
-    const zorb::TicketEnv ticketEnv = zorb::MakeTicketEnv(*dm, &startup->language(), masterData->fields());
     int rc = 1;
     {
-        zorb::Tfmerlegmain w(*dm, *startup);
-        zorb::AttachScaleLink(w, link, simulator, dm->config());
-        zorb::AttachBarrier(w, link);
-        zorb::AttachWeightServer(w, link, *dm);
-        zorb::TMeasureDialog measureDialog(&w);
-        measureDialog.setLink(&link);
-        zorb::Measurement measurement(link, &measureDialog);
-        zorb::AttachCamera(w, link, measurement);
-        measurement.setTranslate([](const QString& key, const QString& def) { return zorb::Translate(key, def); });
-        masterData->useMeasurement(&measurement, [&w](const QString& text) { w.setStatusText(text); });
-        zorb::TicketListLinks listLinks;
-        listLinks.edit = [&](QWidget*, int merlegid, int mode) {
-            const zorb::TicketEditResult r = zorb::OpenTicketEditorIn(w, *masterData, measurement, link, *dm, ticketEnv,
-                                                                      merlegid, mode);
-            return zorb::TicketEditOutcome{r.saved, r.merlegid};
-        };
-        listLinks.writeExport = [&](int merlegid) {
-            const zorb::ExportResult r = zorb::ExportTicketFile(ticketEnv, merlegid, dm->dataDir());
-            if (!r.error.isEmpty()) {
-                // The ticket's change stands; the file is missing and the operator is told.
-                zorb::LogException(&w, std::runtime_error((r.path + QStringLiteral(": ") + r.error).toStdString()));
-                w.setStatusText(r.path + QStringLiteral(": ") + r.error);
-            }
-        };
-        listLinks.print = zorb::MakeTicketPrintService(*dm, ticketEnv, [&w] { return &w; });
-        const zorb::ListPrintServices listPrint = zorb::MakeListPrintServices(*dm, ticketEnv, [&w] { return &w; });
-        listLinks.printList = listPrint.printList;
-        listLinks.printDrying = listPrint.printDrying;
-        listLinks.cameraOn = [&measurement] { return measurement.camera().Enabled(); };
-        listLinks.snapshotInProgress = [&measurement] { return measurement.camera().Collecting(); };
-        listLinks.photoList = [&measurement] { return measurement.photoList(); };
-        listLinks.photoTargetDir = [&link] { return link.config().photoTargetDir; };
-        zorb::AttachTicketList(w, *masterData, ticketEnv, listLinks);
-        zorb::AttachSettlementButtons(w, *dm, ticketEnv);
-        zorb::AttachOutsidePrograms(w, *dm, *startup);
-        zorb::AttachServiceMenu(w, *dm, link, ticketEnv);
-        zorb::AttachOptionsPages(w, *dm);
-        zorb::AttachAutoWeighing(w, link, *dm, ticketEnv, [&] {
-            return zorb::MakeTicketEditorServices(w, *masterData, measurement, link, *dm);
-        });
-        if (w.Create()) {
-            if (QScreen* screen = QGuiApplication::primaryScreen())
-                w.setGeometry(screen->availableGeometry());
-            w.showMaximized();
-            // The station's program comes to the front with the keyboard focus.
-            w.raise();
-            w.activateWindow();
+        zorb::ZorbStation station(*dm, *startup);
+        if (station.Create()) {
+            station.Show();
             rc = app.exec();
         }
     }
-    masterData.reset(); // before the data module and its connections
     zorb::SetCurrentLanguageStore(nullptr);
     startup.reset();
     dm.reset();
