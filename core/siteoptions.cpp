@@ -95,6 +95,9 @@ SiteOptions ReadSiteOptions(const ParamStore& params)
     o.outsideProgram = ReadOutsidePrograms(params);
     o.hiddenPartnerColumns = ReadHiddenPartnerColumns(params);
     o.deliveryNotes = !params.readText(QStringLiteral("prt.szallev")).trimmed().isEmpty();
+    const int capacity = params.readInteger(QStringLiteral("meres.meresihatar"), o.scaleCapacityKg);
+    if (capacity > 0)
+        o.scaleCapacityKg = capacity;
     return o;
 }
 

@@ -105,6 +105,9 @@ struct SiteOptions
     QStringList hiddenPartnerColumns;
     // prt.szallev (default empty) is not blank: delivery notes are printed.
     bool deliveryNotes = false;
+    // meres.meresihatar (default 100000): the scale's capacity in kg; a weight typed in by
+    // hand may not exceed it. A value below 1 keeps the default.
+    int scaleCapacityKg = 100000;
 
     bool operator==(const SiteOptions&) const = default;
 };

@@ -4,7 +4,7 @@
 set(_zorb_sql ${PROJECT_SOURCE_DIR}/core/sql)
 set(_zorb_up_zorb ${_zorb_sql}/zorb.sql ${_zorb_sql}/zorb-params.sql ${_zorb_sql}/zorb-lang.sql
     ${_zorb_sql}/zorb-lang-windows.sql ${_zorb_sql}/zorb-lang-records.sql
-    ${_zorb_sql}/zorb-lang-messages.sql)
+    ${_zorb_sql}/zorb-lang-messages.sql ${_zorb_sql}/zorb-more.sql)
 set(_zorb_up_merleg ${_zorb_sql}/merleg.sql)
 
 add_custom_command(

@@ -31,6 +31,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -443,10 +444,12 @@ void Tfmjegy::buildControls()
         if (btnmjsave->isVisible())
             btnmjsave->click();
     });
-    connect(btnmjsave, &QPushButton::clicked, this, [this] {
-        m_saveRequested = true;
-        accept();
-    });
+    connect(btnmjsave, &QPushButton::clicked, this, Logged(this, [this] {
+                if (!checkWeightsBeforeSave())
+                    return;
+                m_saveRequested = true;
+                accept();
+            }));
     connect(btnmjexit, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnhistory, &QPushButton::clicked, this, Logged(this, [this] {
                 if (m_env.db && m_state.ticket.merlegid > 0)
@@ -456,6 +459,11 @@ void Tfmjegy::buildControls()
 
     connect(grgr, &QAbstractItemView::clicked, this, Logged(this, [this](const QModelIndex& index) {
                 if (m_current && grbtnkot->isChecked()) {
+                    // The second click of a double click lands on the next field's list:
+                    // it takes nothing there.
+                    if (m_lastGridTake.isValid() && m_lastGridTake.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                        return;
+                    m_lastGridTake.start();
                     takeRow(*m_current, index.row());
                     takeGridRow(*m_current);
                 }
@@ -886,10 +894,13 @@ void Tfmjegy::showTimes()
 {
     const Tmerlegjegy& t = m_state.ticket;
     const QString manual = m_env.tr(QStringLiteral("keziadatrogzites"));
-    lmjbttoido->setText(t.bttoido.isValid() ? t.bttoido.toString(QString::fromLatin1(kTimeFormat))
-                                            : (chkmanbtto->isChecked() ? manual : QString()));
-    lmjtaraido->setText(t.taraido.isValid() ? t.taraido.toString(QString::fromLatin1(kTimeFormat))
-                                            : (chkmantara->isChecked() ? manual : QString()));
+    // A hand-typed weight has no weighing time: it is marked as typed in.
+    lmjbttoido->setText(chkmanbtto->isChecked() ? manual
+                        : t.bttoido.isValid()   ? t.bttoido.toString(QString::fromLatin1(kTimeFormat))
+                                                : QString());
+    lmjtaraido->setText(chkmantara->isChecked() ? manual
+                        : t.taraido.isValid()   ? t.taraido.toString(QString::fromLatin1(kTimeFormat))
+                                                : QString());
 }
 
 void Tfmjegy::showTitle()
@@ -961,7 +972,84 @@ void Tfmjegy::Weigh(bool gross)
         m_filling = was;
         (gross ? m_state.ticket.bttoido : m_state.ticket.taraido) = QDateTime::currentDateTime();
         showTimes();
+        m_unsavedWeight = true;
     }
+    Recalc();
+}
+
+void Tfmjegy::reject()
+{
+    if (m_unsavedWeight && !m_noSaveOnClose && !(m_mode & kEditorViewOnly)) {
+        const int answer =
+            ask(m_env.tr(QStringLiteral("fmjegy.mentetlen.cim"), QStringLiteral("Mérlegjegy")),
+                m_env.tr(QStringLiteral("fmjegy.mentetlen.txt"),
+                         QStringLiteral("A mért súly még nincs elmentve.|Elmenti a mérlegjegyet?")),
+                m_env.tr(QStringLiteral("fmjegy.mentetlen.gombok"), QStringLiteral("Mentés|Elvetés|Vissza")), 1, 3);
+        if (answer == 1) {
+            if (checkWeightsBeforeSave()) {
+                m_saveRequested = true;
+                accept();
+            }
+            return;
+        }
+        if (answer != 2)
+            return; // back to the editor
+    }
+    QDialog::reject();
+}
+
+bool Tfmjegy::checkWeightsBeforeSave()
+{
+    const int capacity = m_env.options.scaleCapacityKg;
+    for (const bool gross : {true, false}) {
+        QCheckBox* box = gross ? chkmanbtto : chkmantara;
+        QLineEdit* edit = gross ? emjbtto : emjtara;
+        const int value = edit->text().trimmed().toInt();
+        if (!box->isChecked() || ManualWeightAllowed(value, capacity))
+            continue;
+        ask(m_env.tr(QStringLiteral("fmjegy.kezisuly.cim"), QStringLiteral("Kézi súlybevitel")),
+            FormatText(m_env.tr(QStringLiteral("fmjegy.kezisuly.txt"),
+                                QStringLiteral("A kézzel beírt súly (%s kg) nem lehet negatív, és nem lehet "
+                                               "több a mérleg méréshatáránál (%s kg).")),
+                       {FormatWhole(value), FormatWhole(capacity)}),
+            QStringLiteral("OK"), 1, 1);
+        mjnotebook->setCurrentWidget(pgmeres);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    Recalc();
+    const Tmerlegjegy& t = m_state.ticket;
+    if (t.btto > 0 && t.tara > t.btto) {
+        // As closing does: the tare above the gross is offered to be swapped.
+        if (ask(m_env.tr(QStringLiteral("mjegyzarasa")),
+                m_env.tr(QStringLiteral("mjegyhiba")) + m_env.tr(QStringLiteral("mjegyhibanetto")),
+                m_env.tr(QStringLiteral("mjegyhibanettomo")), 2, 2) == 1)
+            swapGrossAndTare();
+    }
+    return true;
+}
+
+void Tfmjegy::swapGrossAndTare()
+{
+    Tmerlegjegy& t = m_state.ticket;
+    const QString gross = emjbtto->text();
+    const bool manualGross = chkmanbtto->isChecked();
+    const bool was = m_filling;
+    m_filling = true;
+    emjbtto->setText(emjtara->text());
+    emjtara->setText(gross);
+    {
+        const QSignalBlocker b1(chkmanbtto);
+        const QSignalBlocker b2(chkmantara);
+        chkmanbtto->setChecked(chkmantara->isChecked());
+        chkmantara->setChecked(manualGross);
+    }
+    m_filling = was;
+    std::swap(t.bttoido, t.taraido);
+    applyManual(true);
+    applyManual(false);
+    showTimes();
     Recalc();
 }
 
@@ -1105,6 +1193,7 @@ int Tfmjegy::Save()
         TicketSave(m_env, t, m_automatic ? HistoryEvent::Automatic : HistoryEvent::Create);
         m_saved = true;
         m_saveRequested = false;
+        m_unsavedWeight = false;
     }
     const QStringList choices = remarkChoices();
     if (choices != m_remarksLoaded) {

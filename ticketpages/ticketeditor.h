@@ -14,6 +14,7 @@
 #include "tickets/ticketedit.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -209,6 +210,13 @@ public:
     // The dataset the side grid shows for a lookup edit.
     TDataset* lookupDataset(QLineEdit* edit) const;
 
+    // A weight was taken from the scale and not saved yet: leaving asks first.
+    bool hasUnsavedWeight() const { return m_unsavedWeight; }
+
+    // Esc, Kilépés and the window's close button: a weight taken from the scale is never
+    // dropped without a question (save, discard, or back to the editor).
+    void reject() override;
+
 protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
@@ -246,6 +254,10 @@ private:
     void deleteRemark();
     void keepOnScreen();
     int ask(const QString& caption, const QString& text, const QString& buttons, int def, int esc);
+    // The checks before saving: a hand-typed weight within 0 and the scale's capacity, and
+    // the swap offered when the tare exceeds the gross. False: stay in the editor.
+    bool checkWeightsBeforeSave();
+    void swapGrossAndTare();
 
     TicketEnv m_env;
     TicketEditorServices m_services;
@@ -260,6 +272,8 @@ private:
     bool m_inRecalc = false;
     bool m_filling = false;
     bool m_weightAttached = false;
+    bool m_unsavedWeight = false;
+    QElapsedTimer m_lastGridTake; // a double click in the grid takes one row
     QString m_bimg;
     QString m_timg;
     QStringList m_remarksLoaded;

@@ -164,9 +164,15 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
     f.add(QStringLiteral("NETTO"), t.netto);
     f.add(QStringLiteral("KEZIBTTO"), t.kezibtto ? 1 : 0);
     f.add(QStringLiteral("KEZITARA"), t.kezitara ? 1 : 0);
-    if (t.bttoido.isValid())
+    // A weight typed in by hand has no weighing time: a time left from an earlier weighing
+    // would show beside it as if the scale had measured it.
+    if (t.kezibtto)
+        f.addNullable(QStringLiteral("BTTOIDO"), QVariant());
+    else if (t.bttoido.isValid())
         f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(t.bttoido));
-    if (t.taraido.isValid())
+    if (t.kezitara)
+        f.addNullable(QStringLiteral("TARAIDO"), QVariant());
+    else if (t.taraido.isValid())
         f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(t.taraido));
     f.add(QStringLiteral("SZARITALG"), int(t.szaritalg));
     f.add(QStringLiteral("SZEMET"), t.szaritalg != 0 ? t.szemet : 0.0);
@@ -206,6 +212,11 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
         h.record(createEvent, t.merlegid, details);
     });
     return t.merlegid;
+}
+
+bool ManualWeightAllowed(int weight, int capacityKg)
+{
+    return weight >= 0 && weight <= capacityKg;
 }
 
 StoredTare StoredTareRule(const QString& currentTareText, int storedTare)

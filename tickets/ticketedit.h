@@ -113,6 +113,10 @@ bool MoistureBelowBase(double moisture, double baseMoisture);
 // MERLEGID.
 int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket, HistoryEvent createEvent = HistoryEvent::Create);
 
+// A weight typed in by hand may stand on a ticket: not below 0 and not above the scale's
+// capacity (kg).
+bool ManualWeightAllowed(int weight, int capacityKg);
+
 // The vehicle's stored tare against the tare on the ticket.
 enum class StoredTare {
     Keep, // no stored tare, or the same one is already there

@@ -871,3 +871,18 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Pornire
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Între timp numărul EKAER a fost atribuit altui tichet.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Istoric') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Evenimentele tichetului') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.mentetlen.cim', 'Mérlegjegy') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.mentetlen.txt', 'A mért súly még nincs elmentve.|Elmenti a mérlegjegyet?') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.mentetlen.gombok', 'Mentés|Elvetés|Vissza') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.mentetlen.cim', 'Weighing ticket') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.mentetlen.txt', 'The weight taken from the scale is not saved yet.|Save the ticket?') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.mentetlen.gombok', 'Save|Discard|Back') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.mentetlen.cim', 'Tichet de cântărire') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.mentetlen.txt', 'Greutatea cântărită nu este încă salvată.|Salvaţi tichetul?') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.mentetlen.gombok', 'Salvare|Renunţare|Înapoi') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.kezisuly.cim', 'Kézi súlybevitel') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('fmjegy.kezisuly.txt', 'A kézzel beírt súly (%s kg) nem lehet negatív, és nem lehet több a mérleg méréshatáránál (%s kg).') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.kezisuly.cim', 'Weight typed in by hand') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('fmjegy.kezisuly.txt', 'A weight typed in by hand (%s kg) may not be negative nor above the capacity of the scale (%s kg).') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.kezisuly.cim', 'Greutate introdusă manual') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.kezisuly.txt', 'Greutatea introdusă manual (%s kg) nu poate fi negativă şi nici mai mare decât capacitatea cântarului (%s kg).') MATCHING (KOD);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleHints>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ protected:
         env.params = &params;
         services.ask = [this](QWidget*, const QString& caption, const QString& text, const QString&, int, int) {
             questions << Question{caption, text};
-            return answer;
+            return answers.isEmpty() ? answer : answers.takeFirst();
         };
         services.measure = [this](const QString& prompt) {
             prompts << prompt;
@@ -151,6 +152,7 @@ protected:
     QList<Question> questions;
     QStringList prompts;
     int answer = 2;
+    QList<int> answers; // the next answers in turn, before answer
     int weight = 0;
     int pickEkaer = 0;
     QStringList ekaerCaptions;
@@ -447,6 +449,141 @@ TEST_F(TicketEditorTest, WeighingAsksBeforeReplacingAWeightAndKeepsSnapshotsAndM
     // No indicator: no weigh buttons.
     services.indicatorNone = [] { return true; };
     EXPECT_TRUE(Open().btnbtto->isHidden());
+}
+
+// A gross weight taken from the scale is not lost when the operator leaves the editor:
+// he is asked to save it, discard it, or go back.
+TEST_F(TicketEditorTest, AWeightTakenFromTheScaleIsNeverDroppedWithoutAQuestion)
+{
+    struct Case
+    {
+        const char* name;
+        bool escape; // Esc, else the Kilépés button
+        QList<int> answers;
+        bool open;  // the editor is still open afterwards
+        int tickets; // rows in TMERLEG afterwards
+    };
+    const Case cases[] = {
+        {"Esc, save", true, {1}, false, 1},
+        {"Kilépés, save", false, {1}, false, 1},
+        {"Esc, discard", true, {2}, false, 0},
+        {"Kilépés, discard", false, {2}, false, 0},
+        {"Esc, back", true, {3}, true, 0},
+        {"box closed: the default saves", false, {0}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM TMERLEG"));
+        questions.clear();
+        Tfmjegy& e = Open();
+        weight = 23480;
+        QTest::mouseClick(e.btnbtto, Qt::LeftButton);
+        ASSERT_EQ(e.emjbtto->text(), QStringLiteral("23480"));
+        answers = c.answers;
+        if (c.escape)
+            QTest::keyClick(&e, Qt::Key_Escape);
+        else
+            QTest::mouseClick(e.btnmjexit, Qt::LeftButton);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions.last().caption, QStringLiteral("Mérlegjegy"));
+        EXPECT_EQ(e.isVisible(), c.open);
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TMERLEG")).toInt(), c.tickets);
+        if (c.tickets == 1)
+            EXPECT_EQ(Value(QStringLiteral("SELECT BTTO FROM TMERLEG")).toInt(), 23480);
+    }
+    // Without a weight from the scale, leaving asks nothing.
+    questions.clear();
+    Tfmjegy& e = Open();
+    e.emjfrsz->setText(QStringLiteral("ABC-123"));
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(e.isVisible());
+}
+
+// A double click in the side grid takes the clicked row once: its second click lands on the
+// list of the next field, which must take nothing.
+TEST_F(TicketEditorTest, ADoubleClickInTheSideGridPicksOneRow)
+{
+    Partner(QStringLiteral("Kovács Kft."));
+    const int kiss = Partner(QStringLiteral("Kiss Bt."));
+    Tfmjegy& e = Open();
+    e.emjpartner->setFocus();
+    QApplication::processEvents();
+    TDataset* ds = e.lookupDataset(e.emjpartner);
+    ds->fetchAll();
+    int row = -1;
+    for (int i = 0; i < ds->fetchedRows(); ++i)
+        if (ds->value(i, QStringLiteral("PARTNERID")).toInt() == kiss)
+            row = i;
+    ASSERT_GE(row, 0);
+    const QPoint at = e.grgr->visualRect(e.grgr->model()->index(row, 0)).center();
+    QTest::mouseClick(e.grgr->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(e.state().ticket.partner, kiss);
+    // The carrier is next; its list shows the same partners under the same place.
+    ASSERT_TRUE(e.emjfuvar->hasFocus());
+    ASSERT_EQ(e.grgr->dataset(), e.lookupDataset(e.emjfuvar));
+    QTest::mouseDClick(e.grgr->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(e.grgr->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.state().ticket.fuvar, 0);
+    EXPECT_TRUE(e.emjfuvar->text().isEmpty());
+    EXPECT_TRUE(e.emjfuvar->hasFocus());
+    // A click after the double-click time takes a row as always.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(e.grgr->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.state().ticket.fuvar, kiss);
+}
+
+// Weights typed in by hand: within 0 and the scale's capacity, marked as typed in (no
+// weighing time beside them, none stored), and a tare above the gross offered to be swapped.
+TEST_F(TicketEditorTest, HandTypedWeightsAreCheckedMarkedAndATareAboveTheGrossIsOfferedForSwap)
+{
+    env.options.scaleCapacityKg = 60000;
+    Tfmjegy& e = Open();
+    weight = 20000;
+    QTest::mouseClick(e.btnbtto, Qt::LeftButton);
+    ASSERT_EQ(e.emjbtto->text(), QStringLiteral("20000"));
+    e.chkmantara->setChecked(true);
+    for (const char* typed : {"99999999", "60001", "-5"}) {
+        SCOPED_TRACE(typed);
+        questions.clear();
+        Type(e.emjtara, QString::fromLatin1(typed));
+        QTest::mouseClick(e.btnmjsave, Qt::LeftButton);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions.first().caption, QStringLiteral("Kézi súlybevitel"));
+        EXPECT_TRUE(questions.first().text.contains(QStringLiteral("60 000 kg"))) << questions.first().text.toStdString();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TMERLEG")).toInt(), 0);
+    }
+    // 28 000 kg of tare on 20 000 kg of gross: the swap is offered, as closing does.
+    questions.clear();
+    Type(e.emjtara, QStringLiteral("28000"));
+    EXPECT_EQ(e.lmjtaraido->text(), QStringLiteral("keziadatrogzites"));
+    answers = {1};
+    QTest::mouseClick(e.btnmjsave, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().caption, QStringLiteral("mjegyzarasa"));
+    EXPECT_FALSE(e.isVisible());
+    const std::optional<SqlRow> row = FirstRow(conn, {QStringLiteral("SELECT * FROM TMERLEG"), {}}, {.ownStatement = true});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(QStringLiteral("BTTO")).toInt(), 28000);
+    EXPECT_EQ(row->value(QStringLiteral("KEZIBTTO")).toInt(), 1);
+    EXPECT_TRUE(row->value(QStringLiteral("BTTOIDO")).isNull());
+    EXPECT_EQ(row->value(QStringLiteral("TARA")).toInt(), 20000);
+    EXPECT_EQ(row->value(QStringLiteral("KEZITARA")).toInt(), 0);
+    EXPECT_FALSE(row->value(QStringLiteral("TARAIDO")).isNull());
+    EXPECT_EQ(row->value(QStringLiteral("NETTO")).toInt(), 8000);
+
+    // A measured tare corrected by hand loses its weighing time: the screen marks it as
+    // typed in and the stored time is gone.
+    const int id = row->value(QStringLiteral("MERLEGID")).toInt();
+    Tfmjegy& again = Open(id);
+    EXPECT_FALSE(again.lmjtaraido->text().isEmpty());
+    again.chkmantara->setChecked(true);
+    Type(again.emjtara, QStringLiteral("19500"));
+    EXPECT_EQ(again.lmjtaraido->text(), QStringLiteral("keziadatrogzites"));
+    QTest::mouseClick(again.btnmjsave, Qt::LeftButton);
+    EXPECT_TRUE(Value(QStringLiteral("SELECT TARAIDO FROM TMERLEG WHERE MERLEGID = ?"), {id}).isNull());
+    EXPECT_EQ(Value(QStringLiteral("SELECT KEZITARA FROM TMERLEG WHERE MERLEGID = ?"), {id}).toInt(), 1);
 }
 
 TEST_F(TicketEditorTest, TheSideGridPicksOnClickAndAddsRowsThroughTheMasterEditor)
