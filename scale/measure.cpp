@@ -69,6 +69,9 @@ int Measurement::Measure(const QString& prompt, bool withPhotos)
     if (m_view) {
         m_view->Open(texts, prompt);
         m_dialogOpen = true;
+        // The dialog's text starts from the reading its weight display shows: the weight
+        // now (0 without a valid one) and no samples yet.
+        m_view->ShowValues(m_link.valid() ? m_link.weight() : 0, 0);
     }
 
     m_measureStart = QDateTime::currentDateTime();

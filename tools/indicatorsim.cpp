@@ -95,14 +95,23 @@ bool WeightScript::parse(const QString& text, QString* error)
             s.stable = false;
         } else if (kind == QLatin1String("lorry")) {
             int w = 0;
-            if (t.size() < 2 || t.size() > 3 || !parseWeight(t.at(1), &w))
+            if (t.size() < 2 || t.size() > 4 || !parseWeight(t.at(1), &w))
                 return fail(line);
-            const int position = t.size() == 3 ? lineBit(t.at(2)) : 0;
-            if (t.size() == 3 && position == 0)
-                return fail(line);
+            // Then a position line, a standing time, or both (line first).
+            int position = 0;
+            qint64 standing = 5000;
+            for (int i = 2; i < t.size(); ++i) {
+                const qint64 ms = i == t.size() - 1 ? parseTime(t.at(i)) : -1;
+                if (ms >= 0)
+                    standing = ms;
+                else if (i == 2 && (position = lineBit(t.at(i))) != 0)
+                    continue;
+                else
+                    return fail(line);
+            }
             const int on = lines | position;
             m_steps << Step{Step::Ramp, 0, w, false, 3000, lines} << Step{Step::Hold, w, w, false, 1000, on}
-                    << Step{Step::Hold, w, w, true, 5000, on} << Step{Step::Ramp, w, 0, false, 2000, lines}
+                    << Step{Step::Hold, w, w, true, standing, on} << Step{Step::Ramp, w, 0, false, 2000, lines}
                     << Step{Step::Hold, 0, 0, true, 3000, lines};
             continue;
         } else if (kind == QLatin1String("line")) {

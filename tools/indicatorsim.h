@@ -14,6 +14,7 @@
 //   line L 0|1              from here on the input line L (CTS, DSR, RLSD/DCD, RI) of the
 //                           station is low/high (a position sensor, with stand-in lines)
 //   lorry W L               the same lorry, with line L high while it stands on the scale
+//   lorry W [L] T           the same, standing stable for T instead of 5s
 //   loop                    starts the script again
 // Times are written as 5s, 1.5s or 500ms. After the last step its end state holds.
 

@@ -33,7 +33,8 @@ void TMeasureDialog::Open(const MeasureTexts& texts, const QString& prompt)
     m_dialog = new TCustomMessage(texts.caption, prompt + QLatin1Char(' ') + texts.average1 + texts.average2,
                                   texts.buttons, 1, 0, m_parent);
     m_dialog->setObjectName(kForm);
-    m_dialog->setBeforeShow([](TCustomMessage& cm) { cm.Replace(QStringLiteral("suly|atlag"), QStringLiteral("0|0")); });
+    m_values = QStringLiteral("0|0");
+    m_dialog->setBeforeShow([this](TCustomMessage& cm) { cm.Replace(QStringLiteral("suly|atlag"), m_values); });
 
     // The live weight, large, above the texts.
     m_weight = new TWeightDisplay(m_dialog);
@@ -51,7 +52,7 @@ void TMeasureDialog::Open(const MeasureTexts& texts, const QString& prompt)
     const QStringList buttons = texts.buttons.split(QLatin1Char('|'));
     for (int i = 1; i <= m_dialog->buttonCount(); ++i)
         m_dialog->button(i)->setText(buttons.value(i - 1));
-    m_dialog->Replace(QStringLiteral("suly|atlag"), QStringLiteral("0|0"));
+    m_dialog->Replace(QStringLiteral("suly|atlag"), m_values);
     m_weight->setTexts(marks);
     if (m_link)
         ShowLinkOn(*m_weight, *m_link);
@@ -76,8 +77,9 @@ int TMeasureDialog::Run()
 
 void TMeasureDialog::ShowValues(int weight, int average)
 {
+    m_values = Measurement::PlaceholderValues(weight, average);
     if (m_dialog)
-        m_dialog->Replace(QStringLiteral("suly|atlag"), Measurement::PlaceholderValues(weight, average));
+        m_dialog->Replace(QStringLiteral("suly|atlag"), m_values);
 }
 
 void TMeasureDialog::CloseByProgram()

@@ -9,6 +9,7 @@
 #include "scale/measure.h"
 
 #include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -43,6 +44,7 @@ private:
     QPointer<TCustomMessage> m_dialog;
     QPointer<TWeightDisplay> m_weight;
     Tserial* m_link = nullptr;
+    QString m_values; // the placeholders "suly|atlag" as last shown
 };
 
 } // namespace zorb

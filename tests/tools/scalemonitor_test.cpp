@@ -58,6 +58,8 @@ TEST(IndicatorScript, WeightsOverTime)
         {"lorry 15200", 5000, 15200, true, false},
         {"lorry 15200", 10000, 7600, false, false},
         {"lorry 15200 # the default lorry\n", 20000, 0, true, false},
+        {"lorry 15200 60s", 63000, 15200, true, false}, // standing a minute
+        {"lorry 15200 CTS 60s", 65000, 7600, false, false},
         {"hold 7 1.5s; silence", 1600, 0, true, true},
     };
     for (const Case& c : cases) {
@@ -71,7 +73,7 @@ TEST(IndicatorScript, WeightsOverTime)
             EXPECT_EQ(p.stable, c.stable) << c.script << " @" << c.ms;
         }
     }
-    for (const char* bad : {"", "hold", "hold x", "ramp 1 2", "ramp 1 2 3", "fly 5", "hold 1 2 3 4", "loop 2", "silence 1h"}) {
+    for (const char* bad : {"", "hold", "hold x", "ramp 1 2", "ramp 1 2 3", "fly 5", "hold 1 2 3 4", "loop 2", "silence 1h", "lorry 1 2s CTS", "lorry 1 CTS 2s 3s"}) {
         WeightScript s;
         EXPECT_FALSE(s.parse(QString::fromLatin1(bad))) << bad;
     }

@@ -326,3 +326,27 @@ TEST(Measure, DialogIsTheTranslatedWindowWithTheLiveWeightAndItsStableMark)
     EXPECT_TRUE(markWhileMoving.contains("mozgásban")) << markWhileMoving.toStdString();
     EXPECT_TRUE(weightWhileMoving.startsWith("1")) << weightWhileMoving.toStdString();
 }
+
+// The dialog's text and its weight display show the same reading: a lorry still moving at
+// 23 480 kg reads 23 480 kg in both from the first moment, not 0 kg under a live 23 480.
+TEST(Measure, DialogTextStartsFromTheReadingItsDisplayShows)
+{
+    LinkOnPty t(50);
+    ASSERT_TRUE(t.open());
+    t.send("AX/B=23480");
+    ASSERT_TRUE(testutil::waitFor([&] { return t.link.valid() && t.link.weight() == 23480; }, 10000));
+    TMeasureDialog view;
+    view.setLink(&t.link);
+    Measurement m(t.link, &view);
+    DialogWatcher watcher;
+    QString text, shownWeight;
+    watcher.onShown = [&](TCustomMessage& cm) {
+        text = cm.shownText();
+        shownWeight = view.weightDisplay()->weightLabel()->text();
+        t.send("AX/B=23500S");
+    };
+    EXPECT_EQ(m.Measure(QStringLiteral("Bruttó mérés."), false), 23500);
+    EXPECT_EQ(watcher.shown, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("23 480 kg"))) << text.toStdString();
+    EXPECT_TRUE(shownWeight.startsWith(QStringLiteral("23 480"))) << shownWeight.toStdString();
+}
