@@ -871,3 +871,6 @@ UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmain.btnEkaer.hint', 'Pornire
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('fmjegy.ekaerfoglalt', 'Între timp numărul EKAER a fost atribuit altui tichet.') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory', '&Istoric') MATCHING (KOD);
 UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('TMerlegView.btnhistory.hint', 'Evenimentele tichetului') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGHU (KOD, NEV) VALUES ('m.login.nincsadmin', 'A felhasználó-azonosítás csak akkor kapcsolható be, ha van aktív, jelszóval rendelkező felhasználó, aki a felhasználókat adminisztrálhatja; nélküle a következő indításkor senki sem léphetne be.|Előbb vegyen fel ilyen felhasználót!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGEN (KOD, NEV) VALUES ('m.login.nincsadmin', 'User identification can only be switched on when an active user with a password may administer users; without one nobody could log in at the next start.|Add such a user first!') MATCHING (KOD);
+UPDATE OR INSERT INTO TLANGRO (KOD, NEV) VALUES ('m.login.nincsadmin', 'Identificarea utilizatorului poate fi activată doar dacă există un utilizator activ, cu parolă, care poate administra utilizatorii; altfel nimeni nu s-ar putea autentifica la următoarea pornire.|Adăugaţi întâi un astfel de utilizator!') MATCHING (KOD);
