@@ -19,23 +19,48 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using zorb::PrintLine;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // The stand-in camera draws its pictures, text included, which takes a GUI application;
+    // the tool has no window, so that one runs on the offscreen platform.
+    std::unique_ptr<QCoreApplication> app;
+    if (zorb::CommandLineOptions(args).has(QStringLiteral("CAMERA"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
-    if (options.has(QStringLiteral("HELP")) || options.has(QStringLiteral("?"))) {
+    if (options.helpAsked()) {
         PrintLine(stdout, QStringLiteral(
             "indicatorsim -COM=port [-TYPE=t] [-AUTO=1] [-PAR=9600,N,8,1] [-MERLEGID=A] [-INI=file]\n"
             "             [-SECTION=merleg] [-SCRIPT=\"hold 15200\"] [-SCRIPTFILE=f] [-PERIOD=ms]\n"
             "             [-SECONDS=s] [-VERBOSE] [-LINES=station device [-CAMERA=folder] [-CAMLINE=RTS]]\n"
+            "             [-TIME=ms] [-ERRCON=n]\n"
             "script steps: hold W [unstable] [T]; ramp A B T; lorry W [line]; line L 0|1; silence [T]; loop"));
         return 0;
+    }
+    const QStringList unknown = options.unknown(
+        {QStringLiteral("COM"), QStringLiteral("TYPE"), QStringLiteral("AUTO"), QStringLiteral("PAR"),
+         QStringLiteral("MERLEGID"), QStringLiteral("INI"), QStringLiteral("SECTION"), QStringLiteral("TIME"),
+         QStringLiteral("ERRCON"), QStringLiteral("SCRIPT"), QStringLiteral("SCRIPTFILE"), QStringLiteral("PERIOD"),
+         QStringLiteral("SECONDS"), QStringLiteral("VERBOSE"), QStringLiteral("LINES"), QStringLiteral("CAMERA"),
+         QStringLiteral("CAMLINE")});
+    if (!unknown.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("indicatorsim: unknown option %1 (-h shows the options)")
+                              .arg(unknown.join(QLatin1Char(' '))));
+        return 2;
     }
 
     zorb::IniFile ini;
@@ -89,14 +114,14 @@ int main(int argc, char** argv)
     zorb::InstallStopSignalHandler([] { QCoreApplication::quit(); });
     const double seconds = options.value(QStringLiteral("SECONDS")).toDouble();
     if (seconds > 0)
-        QTimer::singleShot(static_cast<int>(seconds * 1000.0), &app, &QCoreApplication::quit);
+        QTimer::singleShot(static_cast<int>(seconds * 1000.0), app.get(), &QCoreApplication::quit);
 
     PrintLine(stdout, QStringLiteral("indicatorsim: %1 on %2 (%3), %4")
                           .arg(config.typeWord, config.port.portName, zorb::PortSettingsText(config.port),
                                player.pollsAnswered() ? QStringLiteral("answering polls")
                                                       : QStringLiteral("streaming")));
     player.start();
-    const int rc = app.exec();
+    const int rc = app->exec();
     player.stop();
     port.close();
     return rc;

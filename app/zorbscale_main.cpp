@@ -23,11 +23,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const zorb::CommandLineOptions options = zorb::CommandLineOptions::fromApplication();
-    if (options.has(QStringLiteral("HELP")) || options.has(QStringLiteral("?"))) {
+    if (options.helpAsked()) {
         PrintLine(stdout, QStringLiteral(
             "zorbscale [-INI=file] [-SECTION=merleg] [-TYPE=t] [-COM=port] [-PAR=9600,N,8,1] [-AUTO=1]\n"
             "          [-TIME=ms] [-ERRCON=n] [-MERLEGID=A] [-FRAMES=n] [-SECONDS=s] [-LOG=dir]"));
         return 0;
+    }
+    const QStringList unknown = options.unknown(
+        {QStringLiteral("INI"), QStringLiteral("SECTION"), QStringLiteral("TYPE"), QStringLiteral("COM"),
+         QStringLiteral("PAR"), QStringLiteral("AUTO"), QStringLiteral("TIME"), QStringLiteral("ERRCON"),
+         QStringLiteral("MERLEGID"), QStringLiteral("FRAMES"), QStringLiteral("SECONDS"), QStringLiteral("LOG")});
+    if (!unknown.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("zorbscale: unknown option %1 (-h shows the options)")
+                              .arg(unknown.join(QLatin1Char(' '))));
+        return 2;
     }
 
     zorb::IniFile ini;

@@ -4,7 +4,7 @@
 
 namespace zorb {
 
-CommandLineOptions::CommandLineOptions(const QStringList& args)
+CommandLineOptions::CommandLineOptions(const QStringList& args) : m_args(args)
 {
     for (const QString& a : args)
         m_entries << normalise(a);
@@ -30,16 +30,39 @@ QString CommandLineOptions::normalise(const QString& arg)
     return s;
 }
 
+QString CommandLineOptions::nameOf(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(QLatin1Char('='));
+    return eq < 0 ? entry : entry.left(eq);
+}
+
 qsizetype CommandLineOptions::indexOf(const QString& name) const
 {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const QString& e = m_entries.at(i);
-        const qsizetype eq = e.indexOf(QLatin1Char('='));
-        const QString n = eq < 0 ? e : e.left(eq);
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
+        if (nameOf(m_entries.at(i)).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
+}
+
+bool CommandLineOptions::helpAsked() const
+{
+    // "--help" keeps one "-" after the first is dropped.
+    for (const char* name : {"h", "?", "help", "-help", "-h"}) {
+        if (m_entries.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QStringList CommandLineOptions::unknown(const QStringList& known) const
+{
+    QStringList out;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!known.contains(nameOf(m_entries.at(i)), Qt::CaseInsensitive))
+            out << m_args.value(i, m_entries.at(i));
+    }
+    return out;
 }
 
 bool CommandLineOptions::has(const QString& name) const

@@ -25,8 +25,16 @@ public:
     QString value(const QString& name) const;
     const QStringList& entries() const { return m_entries; }
 
+    // Whether the usage is asked for: -h, -?, -help, --help (or /h, /?, /help).
+    bool helpAsked() const;
+    // The arguments, as given, whose option name is none of known (compared without
+    // letter case): a misspelt or unsupported option that must not pass unnoticed.
+    QStringList unknown(const QStringList& known) const;
+
 private:
+    static QString nameOf(const QString& entry);
     qsizetype indexOf(const QString& name) const;
+    QStringList m_args;
     QStringList m_entries;
 };
 

@@ -15,6 +15,16 @@ namespace zorb {
 // systems without these signals.
 void InstallStopSignalHandler(std::function<void()> onStop);
 
+// True once the process was asked to stop. Set by the signal handler itself, so it holds
+// before the user-interface thread has run onStop (a start-up step can look at it).
+bool StopRequested();
+
+// From the next stop request on, the process ends by force (exit code 143, a line on
+// standard error) when it has not ended in order graceMs after the request: an ordered end
+// that hangs (a dialog that will not close, an engine that does not answer) must not keep
+// a system shutdown waiting. 0 switches it off. Call it after InstallStopSignalHandler.
+void EndByForceAfterStop(int graceMs);
+
 // Calls onDescribe on the user-interface thread at every SIGUSR1 (Unix). Does nothing on
 // systems without that signal.
 void InstallDescribeSignalHandler(std::function<void()> onDescribe);

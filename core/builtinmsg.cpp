@@ -20,17 +20,18 @@ QString BuiltInTable(const QString& code)
         return QStringLiteral("db=Az adatbázis nem nyitható meg!|%s@e=Hiba@egy=A program "
                               "egyszerre csak egy példányban futhat a gépen!@lang=A zorbp.ini "
                               "[prg] lang nyelve (%s) ismeretlen.|Elérhető nyelvek: %s.|A program "
-                              "magyarul fut tovább.");
+                              "magyarul fut tovább.@opt=Ismeretlen parancssori kapcsoló: %s");
     if (c == QLatin1String("en"))
         return QStringLiteral("db=I could not open the database!|%s@e=Error@egy=This program "
                               "can only run one instance on the machine!@lang=The language in "
                               "zorbp.ini [prg] lang (%s) is unknown.|Available languages: %s.|The "
-                              "program goes on in Hungarian.");
+                              "program goes on in Hungarian.@opt=Unknown command-line option: %s");
     if (c == QLatin1String("ro"))
         return QStringLiteral("db=Baza de date nu poate fi deschis!|%s@e=Eroare@egy=Acest "
                               "program poate rula doar un singur exemplu pe computer!@lang=Limba "
                               "din zorbp.ini [prg] lang (%s) este necunoscută.|Limbi disponibile: "
-                              "%s.|Programul continuă în maghiară.");
+                              "%s.|Programul continuă în maghiară.@opt=Opţiune necunoscută în linia de "
+                              "comandă: %s");
     return QString();
 }
 
@@ -85,6 +86,16 @@ void ShowStartupMessage(const QString& caption, const QString& text, StartupIcon
     Handler()(caption, text, icon);
 }
 
+const QStringList& ZorbOptionNames()
+{
+    static const QStringList names = {
+        QStringLiteral("P"),       QStringLiteral("TMP"),    QStringLiteral("LOG"),
+        QStringLiteral("SETUP"),   QStringLiteral("NOLOGIN"), QStringLiteral("VERIFY"),
+        QStringLiteral("PRINT"),   QStringLiteral("TICKET"), QStringLiteral("PDF"),
+    };
+    return names;
+}
+
 void UseOffscreenForHeadlessSetup(int argc, char** argv)
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
@@ -96,7 +107,8 @@ void UseOffscreenForHeadlessSetup(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLineOptions options(args);
     if ((options.has(QStringLiteral("SETUP")) || options.has(QStringLiteral("PRINT"))
-         || options.has(QStringLiteral("VERIFY")))
+         || options.has(QStringLiteral("VERIFY")) || options.helpAsked()
+         || !options.unknown(ZorbOptionNames()).isEmpty())
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

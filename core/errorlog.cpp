@@ -125,6 +125,11 @@ void LogUnknownException(const QObject* sender)
     WriteErrorLine(QStringLiteral("unknown exception [unknown], Sender:") + SenderClassName(sender));
 }
 
+void LogErrorNote(const QString& text)
+{
+    WriteErrorLine(text);
+}
+
 bool RunLogged(const QObject* sender, const std::function<void()>& f)
 {
     try {

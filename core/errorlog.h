@@ -41,6 +41,9 @@ QString SenderClassName(const QObject* sender);
 void LogException(const QObject* sender, const std::exception& e);
 // For exceptions that are no std::exception.
 void LogUnknownException(const QObject* sender);
+// One error log line of what support must find there that is no exception (a service
+// option used, a refused command line). Never throws.
+void LogErrorNote(const QString& text);
 
 // Runs f; an exception leaving it goes to the error log with sender and is swallowed.
 // Returns true when f finished normally.

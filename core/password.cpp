@@ -29,18 +29,37 @@ QString HashPassword(const QString& password, int cost)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, cost).toBase64()));
 }
 
-bool CheckPassword(const QString& password, const QString& stored)
+namespace {
+
+// The parts of a stored form; false when stored is not one.
+bool parseStored(const QString& stored, int* cost, QByteArray* salt, QByteArray* expected)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 3 || parts.at(0).size() != 3 || !parts.at(0).startsWith(QLatin1Char('p')))
         return false;
     bool ok = false;
-    const int cost = parts.at(0).mid(1).toInt(&ok);
-    if (!ok || cost < 1 || cost > 30)
+    *cost = parts.at(0).mid(1).toInt(&ok);
+    if (!ok || *cost < 1 || *cost > 30)
         return false;
-    const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
-    const QByteArray expected = QByteArray::fromBase64(parts.at(2).toLatin1());
-    if (salt.size() != SaltBytes || expected.size() != HashBytes)
+    *salt = QByteArray::fromBase64(parts.at(1).toLatin1());
+    *expected = QByteArray::fromBase64(parts.at(2).toLatin1());
+    return salt->size() == SaltBytes && expected->size() == HashBytes;
+}
+
+} // namespace
+
+bool IsPasswordHash(const QString& stored)
+{
+    int cost = 0;
+    QByteArray salt, expected;
+    return parseStored(stored, &cost, &salt, &expected);
+}
+
+bool CheckPassword(const QString& password, const QString& stored)
+{
+    int cost = 0;
+    QByteArray salt, expected;
+    if (!parseStored(stored, &cost, &salt, &expected))
         return false;
     const QByteArray actual = derive(password, salt, cost);
     unsigned char diff = 0;

@@ -15,5 +15,8 @@ QString HashPassword(const QString& password, int cost = DefaultPasswordCost);
 // True when password matches the stored form (compared in constant time). A stored value
 // that is not in the hashed form never matches.
 bool CheckPassword(const QString& password, const QString& stored);
+// True when stored is in the hashed form, so that some password matches it (an empty or
+// foreign value never does).
+bool IsPasswordHash(const QString& stored);
 
 } // namespace zorb

@@ -7,9 +7,12 @@
 #include "common/textformat.h"
 #include "core/builtinmsg.h"
 #include "core/datamodule.h"
+#include "core/errorlog.h"
 #include "core/upgrade.h"
+#include "core/users.h"
 #include "platform/fbdatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -117,6 +120,16 @@ StartResult DataStartup::StartData()
         return StartResult::Failed;
     }
     m_dataFile = std::make_unique<TDataFile>(datPath);
+
+    // Option NOLOGIN, the service technician's way back into a station nobody can log in
+    // to: the login at start goes off in zorb.dat, which takes write access to the program
+    // folder (a failed write ends the start-up like any), and the error log keeps a note.
+    if (m_dm.options().has(QStringLiteral("NOLOGIN"))) {
+        WriteLoginSwitch(*m_dataFile, false);
+        LogErrorNote(QStringLiteral("option NOLOGIN: the login at start is switched off in %1 (dev/li = 0)")
+                         .arg(QDir::toNativeSeparators(datPath)));
+        log(QStringLiteral("nologin"));
+    }
 
     // Both databases; a failed program database stops the weighing database.
     m_flags.databaseError = false;

@@ -31,6 +31,23 @@ void WriteLoginSwitch(TDataFile& dat, bool on)
     dat.WriteInteger(QStringLiteral("dev"), QStringLiteral("li"), on ? 1 : 0);
 }
 
+bool LoginCanBeRequired(SqlConnection& programDb)
+{
+    bool found = false;
+    ForEachRow(programDb,
+               {QStringLiteral("SELECT USERPW FROM TUSER WHERE AKTIV <> 0 AND FADMIN <> 0"), {}},
+               [&](const fb::Statement& st) { found = found || IsPasswordHash(st.value(0).toString()); });
+    return found;
+}
+
+LoginSwitchRefusal LoginSwitchRefusalText()
+{
+    return {QStringLiteral("m.login.nincsadmin"),
+            QStringLiteral("A felhasználó-azonosítás csak akkor kapcsolható be, ha van aktív, jelszóval "
+                           "rendelkező felhasználó, aki a felhasználókat adminisztrálhatja; nélküle a "
+                           "következő indításkor senki sem léphetne be.|Előbb vegyen fel ilyen felhasználót!")};
+}
+
 std::optional<LoginRow> FindLogin(SqlConnection& programDb, const QString& name,
                                   const QString& password)
 {

@@ -33,6 +33,18 @@ TUserRec& CurrentUser();
 bool ReadLoginSwitch(TDataFile& dat);
 void WriteLoginSwitch(TDataFile& dat, bool on);
 
+// Whether the login may be switched on: someone must be able to log in and switch it off
+// again, that is an active user with the user-administrator right and a password. Without
+// one the next start would lock everybody out.
+bool LoginCanBeRequired(SqlConnection& programDb);
+// The operator's text of the refusal (translation key and Hungarian text).
+struct LoginSwitchRefusal
+{
+    QString key;
+    QString hungarian;
+};
+LoginSwitchRefusal LoginSwitchRefusalText();
+
 // The row a successful login (or password check) finds.
 struct LoginRow
 {

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -63,6 +64,19 @@ TUserTab::TUserTab(SqlConnection& programDb, TDataFile* dat, QWidget* parent)
     RegisterColumnCaptions(this, [this] { captionUserGrid(); });
 
     connect(chklogin, &QCheckBox::toggled, this, Logged(chklogin, [this](bool on) {
+        if (on && !LoginCanBeRequired(m_db)) {
+            // Nobody could log in at the next start, and nobody could switch it off again:
+            // the switch stays off, and the user list opens for such a user to be made.
+            {
+                const QSignalBlocker block(chklogin);
+                chklogin->setChecked(false);
+            }
+            pnuser->setVisible(true);
+            const LoginSwitchRefusal refusal = LoginSwitchRefusalText();
+            QMessageBox::warning(this, gbfelh->title(),
+                                 Translate(refusal.key, refusal.hungarian).replace(QLatin1Char('|'), QLatin1Char('\n')));
+            return;
+        }
         pnuser->setVisible(on);
         if (m_dat)
             WriteLoginSwitch(*m_dat, on);

@@ -2,7 +2,9 @@
 
 // The users tab of the options page ("tsfelh"), part of the main window: the login switch
 // of zorb.dat and, while it is on, the user list with its "new" and "change" buttons, which
-// open the user editor. The whole box is shown to user administrators only. The list is
+// open the user editor. The switch goes on only while an active user with the
+// user-administrator right and a password exists (LoginCanBeRequired); otherwise it is
+// refused with a message and the user list opens for such a user to be made. The whole box is shown to user administrators only. The list is
 // read while the options page is shown and emptied when it is left (the main window calls
 // ReloadUserList and closeUserList at its page changes).
 

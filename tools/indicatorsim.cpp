@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -307,14 +308,18 @@ void IndicatorPlayer::dropPicture(const ScriptPoint& p)
     painter.setBrush(Qt::black);
     for (int x : {180, 330, 600})
         painter.drawEllipse(QPoint(x, 455), 35, 35);
-    painter.setPen(Qt::white);
-    QFont f = painter.font();
-    f.setPixelSize(42);
-    f.setBold(true);
-    painter.setFont(f);
     const QDateTime now = QDateTime::currentDateTime();
-    painter.drawText(QRect(20, 20, 760, 60), Qt::AlignLeft, QString::number(p.weight) + QStringLiteral(" kg"));
-    painter.drawText(QRect(20, 80, 760, 60), Qt::AlignLeft, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    // Text takes the fonts of a GUI application (indicatorsim makes one on the offscreen
+    // platform); without one the picture goes without its caption rather than aborting.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        painter.setPen(Qt::white);
+        QFont f = painter.font();
+        f.setPixelSize(42);
+        f.setBold(true);
+        painter.setFont(f);
+        painter.drawText(QRect(20, 20, 760, 60), Qt::AlignLeft, QString::number(p.weight) + QStringLiteral(" kg"));
+        painter.drawText(QRect(20, 80, 760, 60), Qt::AlignLeft, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    }
     painter.end();
     QDir().mkpath(m_cameraFolder);
     const QString name = now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral(".jpg");

@@ -30,6 +30,39 @@ TEST(CommandLineOptions, NormalisedForms)
     EXPECT_TRUE(o2.has(QStringLiteral("log")));
 }
 
+// A usage request in the forms people type, and the arguments no program option names, as
+// given, for the message that names them.
+TEST(CommandLineOptions, HelpAndUnknownArguments)
+{
+    const QStringList known = {QStringLiteral("P"), QStringLiteral("LOG"), QStringLiteral("SETUP")};
+    struct Case
+    {
+        QStringList args;
+        bool help;
+        QStringList unknown;
+    };
+    const Case cases[] = {
+        {{}, false, {}},
+        {{QStringLiteral("-P:C:\\conf"), QStringLiteral("/log"), QStringLiteral("-LOG=1"), QStringLiteral("-setup")},
+         false, {}},
+        {{QStringLiteral("-VERSION")}, false, {QStringLiteral("-VERSION")}},
+        {{QStringLiteral("-P:/x"), QStringLiteral("-PP:/x"), QStringLiteral("-LOGS")}, false,
+         {QStringLiteral("-PP:/x"), QStringLiteral("-LOGS")}},
+        {{QStringLiteral("zorbp.ini")}, false, {QStringLiteral("zorbp.ini")}},
+        {{QStringLiteral("-h")}, true, {QStringLiteral("-h")}},
+        {{QStringLiteral("--help")}, true, {QStringLiteral("--help")}},
+        {{QStringLiteral("-?")}, true, {QStringLiteral("-?")}},
+        {{QStringLiteral("/?")}, true, {QStringLiteral("/?")}},
+        {{QStringLiteral("-HELP")}, true, {QStringLiteral("-HELP")}},
+        {{QStringLiteral("-hold")}, false, {QStringLiteral("-hold")}},
+    };
+    for (const Case& c : cases) {
+        const CommandLineOptions o(c.args);
+        EXPECT_EQ(o.helpAsked(), c.help) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(o.unknown(known), c.unknown) << c.args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(Cp1250, HungarianLettersAndDash)
 {
     const QString s = QStringLiteral("őű ŐŰ – á");

@@ -123,6 +123,41 @@ TEST_F(UsersTest, SaveUserRefusesWhatTheCheckRefuses)
     EXPECT_TRUE(stored->userAdmin);
 }
 
+// The login may go on only while someone can log in and switch it off again.
+TEST_F(UsersTest, LoginCanBeRequiredOnlyWithAnActiveUserAdministratorWithAPassword)
+{
+    EXPECT_TRUE(LoginCanBeRequired(conn)); // ADMIN: active, user administrator, password
+    struct Case
+    {
+        const char* what;
+        const char* change; // on ADMIN
+        bool expected;
+    };
+    const Case cases[] = {
+        {"without a password", "UPDATE TUSER SET USERPW = NULL WHERE USERNEV = 'ADMIN'", false},
+        {"with an empty password column", "UPDATE TUSER SET USERPW = '' WHERE USERNEV = 'ADMIN'", false},
+        {"with a value that is no password hash", "UPDATE TUSER SET USERPW = 'PW' WHERE USERNEV = 'ADMIN'", false},
+        {"inactive", "UPDATE TUSER SET AKTIV = 0 WHERE USERNEV = 'ADMIN'", false},
+        {"without the right", "UPDATE TUSER SET FADMIN = 0 WHERE USERNEV = 'ADMIN'", false},
+    };
+    const QString stored =
+        SingleValue(conn, {QStringLiteral("SELECT USERPW FROM TUSER WHERE USERID = ?"), {admin}}).toString();
+    for (const Case& c : cases) {
+        Execute(conn, {QString::fromUtf8(c.change), {}}, {.commit = true});
+        EXPECT_EQ(LoginCanBeRequired(conn), c.expected) << c.what;
+        // Back to the administrator of the set-up.
+        Execute(conn, {QStringLiteral("UPDATE TUSER SET USERPW = ?, AKTIV = 1, FADMIN = 1 WHERE USERID = ?"),
+                       {stored, admin}},
+                {.commit = true});
+        EXPECT_TRUE(LoginCanBeRequired(conn)) << c.what;
+    }
+    // Another user who has all three will do.
+    Execute(conn, {QStringLiteral("UPDATE TUSER SET AKTIV = 0 WHERE USERID = ?"), {admin}}, {.commit = true});
+    EXPECT_FALSE(LoginCanBeRequired(conn));
+    SaveUser(conn, jani, User(QStringLiteral("JANI"), true), QStringLiteral("UJ"));
+    EXPECT_TRUE(LoginCanBeRequired(conn));
+}
+
 TEST(PasswordPair, OneRuleForTheEditorAndThePasswordChange)
 {
     const std::tuple<const char*, const char*, PasswordPair> cases[] = {

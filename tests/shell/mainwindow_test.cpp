@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace zorb;
 using stationtest::OnNextModal;
@@ -282,6 +284,84 @@ TEST_F(MainWindowTest, UserListNewUserIsListedAndSelectedAndEditingWithoutPasswo
     // The user table is open only on the options page.
     w.showPage(QStringLiteral("mlogin"));
     EXPECT_EQ(w.gruser->rowCount(), 0);
+}
+
+// One click must not lock the station: the login goes on only when someone can log in and
+// switch it off again, an active user administrator with a password.
+TEST_F(MainWindowTest, LoginSwitchIsRefusedUntilAUserAdministratorWithAPasswordExists)
+{
+    AddUser(st.programDb(), QStringLiteral("JANI"), QStringLiteral("JELSZO"), true); // no user rights
+    UserData anna;
+    anna.name = QStringLiteral("ANNA");
+    anna.userAdmin = true;
+    const qint64 annaId = SaveUser(st.programDb(), 0, anna, std::nullopt); // no password
+    Tfmerlegmain w(*st.dm, *st.startup);
+    ASSERT_TRUE(w.Create());
+    w.show();
+    QTest::mouseClick(w.btnopcio, Qt::LeftButton);
+    ASSERT_FALSE(w.gbfelh->isHidden());
+
+    struct Seen
+    {
+        bool box = false;
+        QString caption, text;
+    };
+    // Ticks or unticks the box; a message box that opens (inside the click) is read and closed.
+    const auto tick = [&] {
+        Seen seen;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            watch.stop();
+            seen = {true, box->windowTitle(), box->text()};
+            const QString shots = qEnvironmentVariable("ZORB_SHOT_DIR");
+            if (!shots.isEmpty())
+                box->grab().save(QDir(shots).filePath(QStringLiteral("login-refused.png")));
+            box->close();
+        });
+        watch.start();
+        w.chklogin->setFocus();
+        QTest::keyClick(w.chklogin, Qt::Key_Space);
+        return seen;
+    };
+    const QString hungarian = QStringLiteral(
+        "A felhasználó-azonosítás csak akkor kapcsolható be, ha van aktív, jelszóval rendelkező felhasználó, "
+        "aki a felhasználókat adminisztrálhatja; nélküle a következő indításkor senki sem léphetne be.\n"
+        "Előbb vegyen fel ilyen felhasználót!");
+
+    // Refused: the box says why, the switch stays off in the window and in zorb.dat, and the
+    // user list opens so that such a user can be made.
+    Seen seen = tick();
+    EXPECT_TRUE(seen.box);
+    EXPECT_EQ(seen.text, hungarian);
+    EXPECT_EQ(seen.caption, w.gbfelh->title());
+    EXPECT_FALSE(w.chklogin->isChecked());
+    EXPECT_NE(st.dat().ReadInteger(QStringLiteral("dev"), QStringLiteral("li"), 0), 1);
+    EXPECT_FALSE(w.pnuser->isHidden());
+
+    // The text is the translation's: in English the box speaks English.
+    QTest::mouseClick(w.btlangen, Qt::LeftButton);
+    seen = tick();
+    EXPECT_EQ(seen.text, QStringLiteral("User identification can only be switched on when an active user with a "
+                                        "password may administer users; without one nobody could log in at the "
+                                        "next start.\nAdd such a user first!"));
+    EXPECT_FALSE(w.chklogin->isChecked());
+    QTest::mouseClick(w.btlanghu, Qt::LeftButton);
+
+    // With a password the administrator can log in: the switch goes on, into zorb.dat.
+    SaveUser(st.programDb(), annaId, anna, QStringLiteral("TITOK"));
+    seen = tick();
+    EXPECT_FALSE(seen.box);
+    EXPECT_TRUE(w.chklogin->isChecked());
+    EXPECT_EQ(st.dat().ReadInteger(QStringLiteral("dev"), QStringLiteral("li"), 0), 1);
+    // Switching it off is never refused.
+    seen = tick();
+    EXPECT_FALSE(seen.box);
+    EXPECT_FALSE(w.chklogin->isChecked());
+    EXPECT_EQ(st.dat().ReadInteger(QStringLiteral("dev"), QStringLiteral("li"), -1), 0);
 }
 
 TEST_F(MainWindowTest, UserEditorSaysWhyAUserCannotBeSavedAndStaysOpen)

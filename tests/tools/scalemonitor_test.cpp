@@ -1,5 +1,6 @@
-// The service tools: the indicator player's scripts and frames, and zorbscale reading
-// indicatorsim over a socat pair for every indicator type.
+// The service tools: the indicator player's scripts and frames, zorbscale reading
+// indicatorsim over a socat pair for every indicator type, their command lines and the
+// player's stand-in camera.
 
 #include "support/ptypair.h"
 
@@ -13,7 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -225,4 +228,83 @@ TEST(ServiceTools, KilledMonitorLeavesItsSerialLog)
     EXPECT_TRUE(lines.at(2).startsWith(QLatin1String("CP(")));
     EXPECT_GE(lines.filter(QRegularExpression(QStringLiteral("^RX\\(.*\\)=AX/B=15200S<cr><lf>$"))).size(), 5);
     EXPECT_FALSE(lines.last().endsWith(QLatin1String(", Bye."))); // it never stopped
+}
+
+// Both tools print their options and end at every usual way of asking, instead of starting
+// to play or to monitor a port; an option they do not know is named and ends them.
+TEST(ServiceTools, HelpPrintsTheOptionsAndUnknownOptionsAreNamed)
+{
+    if (!QFileInfo::exists(tool("zorbscale")) || !QFileInfo::exists(tool("indicatorsim")))
+        GTEST_SKIP() << "zorbscale and indicatorsim are not built";
+    for (const char* name : {"zorbscale", "indicatorsim"}) {
+        for (const char* ask : {"-h", "--help", "-?", "/?", "-HELP"}) {
+            QProcess p;
+            p.start(tool(name), {QString::fromLatin1(ask)});
+            ASSERT_TRUE(p.waitForFinished(30000)) << name << " " << ask << " did not end";
+            EXPECT_EQ(p.exitCode(), 0) << name << " " << ask;
+            const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+            EXPECT_TRUE(out.startsWith(QLatin1String(name) + QLatin1String(" ["))
+                        || out.startsWith(QLatin1String(name) + QLatin1String(" -COM")))
+                << name << " " << ask << ":\n" << out.toStdString();
+            EXPECT_TRUE(out.contains(QLatin1String("-SECONDS=s"))) << out.toStdString();
+        }
+        QProcess p;
+        p.start(tool(name), {QStringLiteral("-COM=/dev/null"), QStringLiteral("-VERSION")});
+        ASSERT_TRUE(p.waitForFinished(30000)) << name << " -VERSION did not end";
+        EXPECT_EQ(p.exitCode(), 2) << name;
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QLatin1String("unknown option -VERSION"))) << name << ": " << err.toStdString();
+    }
+}
+
+// The demo's camera: indicatorsim, without a display, drops a picture with the weight
+// written on it when the station raises its camera line, and plays on.
+TEST(ServiceTools, IndicatorsimCameraDropsACaptionedPictureWhenTheLineRises)
+{
+    if (!QFileInfo::exists(tool("indicatorsim")))
+        GTEST_SKIP() << "indicatorsim is not built";
+    serialpty::Pair pair;
+    ASSERT_TRUE(pair.ready());
+    QTemporaryDir work;
+    const QString camera = QDir(work.path()).filePath(QStringLiteral("camera"));
+    QProcess sim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    sim.setProcessEnvironment(env);
+    sim.start(tool("indicatorsim"), {QStringLiteral("-COM=") + pair.b(), QStringLiteral("-TYPE=RINSTRUM"),
+                                     QStringLiteral("-AUTO=1"), QStringLiteral("-SCRIPT=hold 15200"),
+                                     QStringLiteral("-LINES=") + pair.a(), QStringLiteral("-CAMERA=") + camera,
+                                     QStringLiteral("-CAMLINE=RTS"), QStringLiteral("-SECONDS=120")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(testutil::waitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("indicatorsim:") || sim.state() == QProcess::NotRunning;
+    }, 20000));
+    ASSERT_EQ(sim.state(), QProcess::Running) << out.constData() << sim.readAllStandardError().constData();
+
+    // The station raises its camera line (RTS), as its stand-in output lines say.
+    ASSERT_TRUE(testutil::writeBytes(pair.a() + QStringLiteral(".lines-out"), "DTR=0 RTS=1\n"));
+    QStringList pictures;
+    EXPECT_TRUE(testutil::waitFor([&] {
+        pictures = QDir(camera).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        return !pictures.isEmpty() || sim.state() == QProcess::NotRunning;
+    }, 20000));
+    ASSERT_EQ(sim.state(), QProcess::Running) << sim.readAllStandardError().constData();
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage picture(QDir(camera).filePath(pictures.first()));
+    ASSERT_EQ(picture.size(), QSize(800, 600));
+    // The weight is written in white at the top left, on the sky's colour.
+    int white = 0;
+    for (int y = 20; y < 80; ++y) {
+        for (int x = 20; x < 400; ++x)
+            white += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(white, 200);
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
 }
