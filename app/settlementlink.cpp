@@ -106,14 +106,18 @@ void AttachSettlementButtons(Tfmerlegmain& window, DataModule& dm, const TicketE
             const bool drying = GroupDeductionOffered(env, filter);
             btnvizszemet->setVisible(GroupDeductionShown(filter));
             btnvizszemet->setEnabled(drying);
+            btnvizszemet->setToolTip(GroupDeductionHint(env, filter));
             bool settle = false;
+            TszaritasRec totals;
             if (drying && env.db) {
                 // The filter was just set: the tickets it lists, before the grid has them.
-                const TszaritasRec totals = SettlementTotals(
-                    *env.db, ListedTicketRows(*env.db, page->conditions().list, TicketSort{}), QDateTime::currentDateTime());
+                totals = SettlementTotals(*env.db, ListedTicketRows(*env.db, page->conditions().list, TicketSort{}),
+                                          QDateTime::currentDateTime());
                 settle = SettlementOffered(env, filter, totals);
             }
             btnelsz->setEnabled(settle);
+            // A button that cannot be used says why.
+            btnelsz->setToolTip(SettlementHint(env, filter, totals));
         };
         QObject::connect(page, &TTicketListPage::filterSet, btnstat, Logged(btnstat, update));
         update();

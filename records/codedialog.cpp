@@ -31,7 +31,7 @@ TFKod::TFKod(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog(md, key
     enev->setText(r.name);
     emegj->setText(r.remark);
     chkaktiv->setChecked(r.active);
-    setRequired(enev);
+    setRequired(enev, QStringLiteral("fkod.nevkotelezo"), QStringLiteral("A megnevezést meg kell adni."));
     enev->setFocus();
 }
 

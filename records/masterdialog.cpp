@@ -3,6 +3,8 @@
 #include "records/recordkit.h"
 #include "records/tblview.h"
 #include "core/errorlog.h"
+#include "ui/translate.h"
+#include "widgets/custommessage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +36,7 @@ QWidget* TMasterDialog::buttonRow()
 
 bool TMasterDialog::canSave() const
 {
-    return !m_required || !m_required->text().isEmpty();
+    return !m_required || !m_required->text().trimmed().isEmpty();
 }
 
 void TMasterDialog::showCountryName(CountryList list, QLineEdit* code, QLabel* name)
@@ -56,8 +58,13 @@ void TMasterDialog::pickCountry(CountryList list, QLineEdit* code, QLabel* name)
 
 void TMasterDialog::Confirm()
 {
-    if (!canSave())
+    if (!canSave()) {
+        TCustomMessage box(windowTitle(), Translate(m_requiredKey, m_requiredDefault), QStringLiteral("OK"), 1, 1, this);
+        box.setObjectName(QStringLiteral("recrequired"));
+        box.exec();
+        m_required->setFocus();
         return;
+    }
     if (!SaveGuarded(this, [this] { save(); }))
         return;
     m_saved = true;

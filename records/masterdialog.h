@@ -33,15 +33,22 @@ public:
     QPushButton* btnok = nullptr;
     QPushButton* btnvissza = nullptr;
 
-    // "OK": when the record may be saved, writes it; closes when that worked.
+    // "OK": when the record may be saved, writes it; closes when that worked. With the
+    // required field empty the operator is told so and the dialog stays open on that field.
     void Confirm();
 
 protected:
     TMasterDialog(MasterData& md, qint64 key, QWidget* owner);
-    // False (the required edit is empty): OK is ignored.
+    // False when the required edit is empty (spaces count as empty).
     bool canSave() const;
-    // The edit that must not be empty for OK (the name, the plate).
-    void setRequired(QLineEdit* edit) { m_required = edit; }
+    // The edit that must not be empty for OK (the name, the plate), and what the operator
+    // is told when it is: the translation of messageKey, messageDefault without one.
+    void setRequired(QLineEdit* edit, const QString& messageKey, const QString& messageDefault)
+    {
+        m_required = edit;
+        m_requiredKey = messageKey;
+        m_requiredDefault = messageDefault;
+    }
     // Writes the record and sets the key (the new one after an insert); throws on a
     // database error.
     virtual void save() = 0;
@@ -59,6 +66,7 @@ protected:
 
 private:
     QLineEdit* m_required = nullptr;
+    QString m_requiredKey, m_requiredDefault;
 };
 
 // Runs Dialog (a TMasterDialog) modally on MasterData::current() for key (0 = new record).

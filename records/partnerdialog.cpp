@@ -92,7 +92,7 @@ TFPartner::TFPartner(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog
         setWindowTitle(QStringLiteral("%1 (%2)").arg(enev->text()).arg(m_key));
     }
     CheckTaxNumber();
-    setRequired(enev);
+    setRequired(enev, QStringLiteral("fpartner.nevkotelezo"), QStringLiteral("A partner nevét meg kell adni."));
     enev->setFocus();
 }
 

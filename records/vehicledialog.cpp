@@ -108,8 +108,18 @@ TFGk::TFGk(MasterData& md, qint64 key, QWidget* owner) : TMasterDialog(md, key, 
     rgtipusItems[0]->setText(Translate(QStringLiteral("fgk.idegen"), QStringLiteral("Idegen")));
     rgtipusItems[1]->setText(Translate(QStringLiteral("fgk.sajat"), QStringLiteral("Saját")));
 
-    showRecord(m_key == 0 ? VehicleRecord() : ReadVehicle(m_md.db(), m_key).value_or(VehicleRecord()));
-    setRequired(enev);
+    if (m_key == 0) {
+        // A new vehicle: foreign (what a vehicle without a kind is stored as), registered
+        // where a new partner lives.
+        VehicleRecord r;
+        r.kind = QLatin1Char(kKinds[0]);
+        r.country = m_md.languageCode() == QLatin1String("RO") ? QStringLiteral("RO") : QStringLiteral("HU");
+        showRecord(r);
+        CountryLeft();
+    } else {
+        showRecord(ReadVehicle(m_md.db(), m_key).value_or(VehicleRecord()));
+    }
+    setRequired(enev, QStringLiteral("fgk.frszkotelezo"), QStringLiteral("A rendszámot meg kell adni."));
     enev->setFocus();
 }
 
@@ -122,7 +132,8 @@ void TFGk::showRecord(const VehicleRecord& r)
     m_carrier = r.carrier;
     epartner->setText(r.partnerName);
     efuvar->setText(r.carrierName);
-    SetRadioChoice(m_tipus, int(QLatin1String(kKinds).indexOf(r.kind)));
+    // A kind the program does not know is stored as foreign: shown so.
+    SetRadioChoice(m_tipus, qMax(0, int(QLatin1String(kKinds).indexOf(r.kind))));
     m_tare = r.tare;
     m_tareTime = r.tareTime;
     emegj->setText(r.remark);

@@ -224,6 +224,11 @@ QMap<QString, QString> ListReportParams(const TicketEnv& env, const ListPrintCon
 
     const TicketTotals& t = context.totals;
     p[QStringLiteral("sumnetto")] = p[QStringLiteral("sumnettopm")] = Whole(t.netto);
+    // The balance printed alone reads like the sum of the net column: the foot of the list
+    // says what came in, what went out and their balance, each by its name.
+    p[QStringLiteral("sumnettobe")] = Whole(t.nettoIn);
+    p[QStringLiteral("sumnettoki")] = Whole(t.nettoOut);
+    p[QStringLiteral("sumnettobeki")] = ListTotalsText(env, t).line();
     p[QStringLiteral("sumtiszta")] = p[QStringLiteral("sumtisztapm")] = Whole(t.tiszta);
     const bool oneUnit = !t.unit.trimmed().isEmpty() && t.unit != QString(TicketTotals::MixedUnit());
     p[QStringLiteral("sumdbmegys")] =

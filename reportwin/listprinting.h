@@ -78,7 +78,8 @@ struct ListPrintContext
 // szarkiad (l.szarkiad), the caption of every printable column and of the list's own columns
 // (parameter = field in lower case), sumnetto and sumnettopm (net total), sumtiszta and
 // sumtisztapm (clean total) as "%.0n", sumdbmegys "%.0n %s" with the common unit (empty when
-// the units differ or there is none).
+// the units differ or there is none); sumnettobe and sumnettoki (net in and out) as "%.0n",
+// and sumnettobeki the line that names the three (ListTotalsText).
 QMap<QString, QString> ListReportParams(const TicketEnv& env, const ListPrintContext& context,
                                         const QList<UserListColumn>& columns = {});
 

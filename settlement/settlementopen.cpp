@@ -25,6 +25,41 @@ bool SettlementOffered(const TicketEnv& env, const TicketFilter& filter, const T
     return GroupDeductionOffered(env, filter) && SettlementPossible(totals);
 }
 
+QString CropDryingRefusal(const TicketEnv& env, const TicketFilter& filter)
+{
+    if (!env.options.cropDrying.on)
+        return env.tr(QStringLiteral("fmain.szaritaski.hint"),
+                      QStringLiteral("A terményszárítás ki van kapcsolva (Opciók: prg.termenyszaritas)."));
+    if (filter.movement != MovementFilter::Incoming)
+        return env.tr(QStringLiteral("fmain.csakbevetel.hint"),
+                      QStringLiteral("Csak a bevételek listáján: válassza a Mozgásnem „bevétel” szűrőjét."));
+    return {};
+}
+
+QString GroupDeductionHint(const TicketEnv& env, const TicketFilter& filter)
+{
+    const QString refusal = CropDryingRefusal(env, filter);
+    return refusal.isEmpty() ? env.tr(QStringLiteral("fmain.btnvizszemet.hint"),
+                                      QStringLiteral("csoportos víz és szemét%"))
+                             : refusal;
+}
+
+QString SettlementHint(const TicketEnv& env, const TicketFilter& filter, const TszaritasRec& totals)
+{
+    const QString refusal = CropDryingRefusal(env, filter);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (totals.partnerid == 0 || totals.cikkid == 0)
+        return env.tr(QStringLiteral("fmain.elszegy.hint"),
+                      QStringLiteral("Csak egy ügyfél egy cikkének mérlegjegyei számolhatók el: "
+                                     "szűrjön ügyfélre és cikkre."));
+    if (!SettlementPossible(totals))
+        return env.tr(QStringLiteral("fmain.elsznulla.hint"),
+                      QStringLiteral("A listázott mérlegjegyek nettója (szárításra kiadva) 0 kg: nincs mit elszámolni."));
+    return env.tr(QStringLiteral("fmain.btnelsz.hint"),
+                  QStringLiteral("Terményelszámolólap a listázott mérlegjegyekről"));
+}
+
 bool OpenSettlementSheet(QWidget* owner, const TicketEnv& env, TDataset& list, const SettlementServices& services)
 {
     if (!env.db)

@@ -21,6 +21,15 @@ bool GroupDeductionOffered(const TicketEnv& env, const TicketFilter& filter);
 bool GroupDeductionShown(const TicketFilter& filter);
 bool SettlementOffered(const TicketEnv& env, const TicketFilter& filter, const TszaritasRec& totals);
 
+// The hints of the two buttons: what the button does when it is usable, otherwise why it is
+// not (crop drying switched off in the options, not the incoming tickets listed, tickets of
+// several partners or articles, nothing to settle).
+QString GroupDeductionHint(const TicketEnv& env, const TicketFilter& filter);
+QString SettlementHint(const TicketEnv& env, const TicketFilter& filter, const TszaritasRec& totals);
+// Why the crop drying buttons are not usable: crop drying switched off, or not the incoming
+// movement type listed; empty when they are.
+QString CropDryingRefusal(const TicketEnv& env, const TicketFilter& filter);
+
 // The settlement sheet over the rows of the ticket list's dataset, shown modally. False
 // (nothing shown) when the listed tickets cannot be settled.
 bool OpenSettlementSheet(QWidget* owner, const TicketEnv& env, TDataset& list, const SettlementServices& services);

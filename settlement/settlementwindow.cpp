@@ -5,6 +5,7 @@
 #include "reports/reportproject.h"
 #include "ui/dialogkit.h"
 #include "ui/translate.h"
+#include "widgets/custommessage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,6 +74,9 @@ void TFrmElszlap::build()
         if (name)
             l->setObjectName(QString::fromLatin1(name));
         l->setAlignment(align | Qt::AlignVCenter);
+        // A row is as high as its text: without a little room the accents of capitals
+        // (Ü, Ö) are cut off at the top.
+        l->setContentsMargins(0, 2, 0, 2);
         return l;
     };
     auto value = [&](Qt::Alignment align = Qt::AlignRight) {
@@ -250,8 +254,35 @@ void TFrmElszlap::load()
     Recalculate();
 }
 
+bool TFrmElszlap::PercentAccepted(QLineEdit* edit)
+{
+    // A percentage of the dry crop above 100 would release less than nothing: refused, the
+    // edit goes back to the last accepted value.
+    const char* const kAccepted = "acceptedText";
+    if (DecimalOf(edit) <= 100) {
+        edit->setProperty(kAccepted, edit->text());
+        return true;
+    }
+    {
+        const QSignalBlocker block(edit);
+        edit->setText(edit->property(kAccepted).toString());
+    }
+    const QString caption = edit == etortszemsz ? ltortszem->text() : ltarvesztsz->text();
+    QTimer::singleShot(0, this, [this, caption] {
+        TCustomMessage::Ask(this, windowTitle(),
+                            FormatTexts(Translate(QStringLiteral("felsz.szazalekhiba"),
+                                                  QStringLiteral("%s a százalék 0 és 100 között lehet.")),
+                                        {caption.trimmed()}),
+                            QStringLiteral("OK"), 1, 1);
+    });
+    return false;
+}
+
 void TFrmElszlap::Recalculate()
 {
+    PercentAccepted(etortszemsz);
+    if (m_options.storageLossShown)
+        PercentAccepted(etarvesztsz);
     m_rec.brokenPercent = DecimalOf(etortszemsz);
     m_rec.storagePercent = m_options.storageLossShown ? DecimalOf(etarvesztsz) : 0;
     m_rec.preScreenPrice = WholeOf(eroar);

@@ -65,6 +65,9 @@ protected:
 private:
     void build();
     void load();
+    // False (the edit set back to its last accepted text, the operator told) for a
+    // percentage above 100.
+    bool PercentAccepted(QLineEdit* edit);
 
     TicketEnv m_env;
     TszaritasRec m_rec;

@@ -198,8 +198,17 @@ void TTicketActions::buildListItems()
 
 void TTicketActions::updateListPrint()
 {
+    const bool incoming = m_page.filter().movement == MovementFilter::Incoming;
     btnvprint2->setVisible(m_env.options.cropDrying.on);
-    btnvprint2->setEnabled(m_env.options.cropDrying.on && m_page.filter().movement == MovementFilter::Incoming);
+    btnvprint2->setEnabled(m_env.options.cropDrying.on && incoming);
+    // A button that cannot be used says why.
+    btnvprint2->setToolTip(
+        !m_env.options.cropDrying.on
+            ? m_env.tr(QStringLiteral("fmain.szaritaski.hint"),
+                       QStringLiteral("A terményszárítás ki van kapcsolva (Opciók: prg.termenyszaritas)."))
+        : !incoming ? m_env.tr(QStringLiteral("fmain.csakbevetel.hint"),
+                               QStringLiteral("Csak a bevételek listáján: válassza a Mozgásnem „bevétel” szűrőjét."))
+                    : m_env.tr(QStringLiteral("fmain.btnvprint2.hint"), QStringLiteral("Szárítási lista nyomtatása")));
 }
 
 QString TTicketActions::stateText() const
@@ -523,8 +532,13 @@ void TTicketActions::RestoreTicket()
     if (!onPage() || listEmpty() || m_page.listType() != kListVoided)
         return;
     const int id = currentId();
-    if (ask(m_env.tr(QStringLiteral("mjegyvissza")), m_env.tr(QStringLiteral("mjegyvisszaq")),
-            m_env.tr(QStringLiteral("mjegyvisszaa")), 2, 2) == 1)
+    // A copy made when it was voided may still be open or closed: restoring the ticket
+    // would count the load twice. The operator is told before he answers.
+    QString question = m_env.tr(QStringLiteral("mjegyvisszaq"));
+    const QString copies = LiveCopiesWarning(m_env, LiveCopiesOf(m_env, id));
+    if (!copies.isEmpty())
+        question += QStringLiteral("||") + copies;
+    if (ask(m_env.tr(QStringLiteral("mjegyvissza")), question, m_env.tr(QStringLiteral("mjegyvisszaa")), 2, 2) == 1)
         zorb::RestoreTicket(m_env, id, m_services.writeExport);
     requery();
 }

@@ -26,6 +26,9 @@ public:
 
     // The translated name of an event ("ftickethistory.event.<name>").
     static QString EventText(const QString& event);
+    // The reader's name of a ticket column or of what an event notes
+    // ("ftickethistory.field.<name>"); an unknown one keeps its own name.
+    static QString FieldText(const QString& column);
 };
 
 // Shows the history of ticket merlegid, modal over owner.

@@ -401,14 +401,19 @@ void TTicketListPage::build()
     root->addWidget(grmerlegview, 1);
 
     auto* bottom = new QHBoxLayout;
+    lsumnettobe = Label(QStringLiteral("lsumnettobe"));
+    lsumnettoki = Label(QStringLiteral("lsumnettoki"));
     lsumnetto = Label(QStringLiteral("lsumnetto"));
     lsumtiszta = Label(QStringLiteral("lsumtiszta"));
     lfiltermore = Label(QStringLiteral("lfiltermore"));
     QFont bold = lsumnetto->font();
     bold.setBold(true);
-    for (QLabel* l : {lsumnetto, lsumtiszta, lPrevNetto, lPrevTiszta, ltotalnetto, ltotaltiszta})
+    for (QLabel* l : {lsumnettobe, lsumnettoki, lsumnetto, lsumtiszta, lPrevNetto, lPrevTiszta, ltotalnetto,
+                      ltotaltiszta})
         l->setFont(bold);
     lsumtiszta->setVisible(m_env.options.cropDrying.on);
+    bottom->addWidget(lsumnettobe);
+    bottom->addWidget(lsumnettoki);
     bottom->addWidget(lsumnetto);
     bottom->addWidget(lsumtiszta);
     bottom->addStretch(1);
@@ -698,8 +703,15 @@ void TTicketListPage::SetSummaCimkek()
         put(ltotaltiszta, QStringLiteral("totaltiszta"), QStringLiteral("Göngyölt tiszta: %.0n kg"),
             double(m_totals.prevTiszta + m_totals.tiszta));
     }
-    put(lsumnetto, QStringLiteral("sumnetto"), QStringLiteral("Nettó összesen: %.0n kg"),
-        double(m_totals.netto));
+    // What came in and what went out, each by its name, and their balance: the balance
+    // alone reads like the sum of the net column, which it is not when tickets went out.
+    const ListTotalTexts texts = ListTotalsText(m_env, m_totals);
+    lsumnettobe->setText(Spaced(texts.in));
+    lsumnettoki->setText(Spaced(texts.out));
+    lsumnetto->setText(Spaced(texts.balance));
+    lsumnettobe->setToolTip(texts.inHint);
+    lsumnettoki->setToolTip(texts.outHint);
+    lsumnetto->setToolTip(texts.balanceHint);
     put(lsumtiszta, QStringLiteral("sumtiszta"), QStringLiteral("Tiszta összesen: %.0n kg"),
         double(m_totals.tiszta));
 }

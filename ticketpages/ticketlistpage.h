@@ -131,6 +131,10 @@ public:
     QLabel* ltotalnetto = nullptr;
     QLabel* ltotaltiszta = nullptr;
     TDBGrid* grmerlegview = nullptr;
+    // Net weight of the listed tickets that came in (incoming and foreign), that went out,
+    // and the balance of the two.
+    QLabel* lsumnettobe = nullptr;
+    QLabel* lsumnettoki = nullptr;
     QLabel* lsumnetto = nullptr;
     QLabel* lsumtiszta = nullptr;
     QLabel* lfiltermore = nullptr;

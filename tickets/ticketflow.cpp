@@ -1,5 +1,6 @@
 #include "tickets/ticketflow.h"
 
+#include "common/textformat.h"
 #include "common/wallclock.h"
 #include "core/sqlkit.h"
 #include "tickets/tickethistory.h"
@@ -285,6 +286,55 @@ bool RestoreTicket(const TicketEnv& env, int merlegid, const TicketExportFn& exp
     if (done && exportFile)
         exportFile(merlegid);
     return done;
+}
+
+QList<TicketCopy> LiveCopiesOf(const TicketEnv& env, int merlegid)
+{
+    QList<TicketCopy> copies;
+    ForEachRow(
+        Db(env),
+        {QStringLiteral(
+             "SELECT t.MERLEGID, t.FLAG, t.PRE, t.MEV, t.MSRSZ, t.CRIDO FROM TMERLEG s, TMERLEG t "
+             "WHERE s.MERLEGID=? AND t.MERLEGID<>s.MERLEGID AND COALESCE(t.FLAG,'')<>'D' AND ("
+             "EXISTS (SELECT 1 FROM THISTORY h WHERE h.MERLEGID=t.MERLEGID AND h.EVENTKIND='create' "
+             "AND h.DETAILS STARTING WITH ?) "
+             "OR (t.FRSZ=s.FRSZ AND t.BTTO=s.BTTO AND t.TARA=s.TARA AND t.BTTO>0 AND t.TARA>0 "
+             "AND t.BTTOIDO IS NOT DISTINCT FROM s.BTTOIDO AND t.TARAIDO IS NOT DISTINCT FROM s.TARAIDO "
+             "AND (t.BTTOIDO IS NOT NULL OR t.TARAIDO IS NOT NULL))) "
+             "ORDER BY t.MERLEGID"),
+         {merlegid, QStringLiteral("copyof=%1\nfull=1").arg(merlegid)}},
+        [&](const fb::Statement& st) {
+            TicketCopy c;
+            c.merlegid = st.value(0).toInt();
+            c.flag = st.value(1).toString().trimmed();
+            c.pre = st.value(2).toString().trimmed();
+            c.mev = st.value(3).toInt();
+            c.msrsz = st.value(4).toInt();
+            c.crido = st.value(5).toDateTime();
+            copies << c;
+        },
+        {.ownStatement = true});
+    return copies;
+}
+
+QString LiveCopiesWarning(const TicketEnv& env, const QList<TicketCopy>& copies)
+{
+    if (copies.isEmpty())
+        return {};
+    QStringList items;
+    for (const TicketCopy& c : copies) {
+        if (c.flag.isEmpty())
+            items << env.tr(QStringLiteral("flag_"), QStringLiteral("lezáratlan")) + QStringLiteral(", ") +
+                         c.crido.toString(QStringLiteral("yyyy.MM.dd hh:mm"));
+        else
+            items << TicketNumberText(env, c.pre, c.mev, c.msrsz) + QStringLiteral(" (") +
+                         env.tr(QStringLiteral("flag_c"), QStringLiteral("lezárt")) + QLatin1Char(')');
+    }
+    return FormatTexts(env.tr(QStringLiteral("mjegyvisszamasolat"),
+                              QStringLiteral("Figyelem: ennek a mérlegjegynek van érvényes másolata: %s.|"
+                                             "Visszaállítás után ugyanaz a rakomány kétszer számít: "
+                                             "a másolatot törölje vagy sztornózza!")),
+                       {items.join(QStringLiteral("; "))});
 }
 
 DeliveryNotePattern DeliveryNotePattern::Parse(const QString& pattern)

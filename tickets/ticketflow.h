@@ -96,6 +96,25 @@ bool VoidTicket(const TicketEnv& env, int merlegid, const TicketExportFn& export
 // Restores a voided ticket to closed and writes the export file. True when it was voided.
 bool RestoreTicket(const TicketEnv& env, int merlegid, const TicketExportFn& exportFile = {});
 
+// A copy of a ticket that stands for the same load: a full copy made of it (void and
+// clone, or the full clone) that is still open or closed. Copies made before the ticket
+// history kept where a copy came from are known by the same plate, weights and weighing
+// times.
+struct TicketCopy
+{
+    int merlegid = 0;
+    QString flag; // "" open, "C" closed
+    QString pre;
+    int mev = 0, msrsz = 0;
+    QDateTime crido;
+};
+QList<TicketCopy> LiveCopiesOf(const TicketEnv& env, int merlegid);
+
+// What the operator is told before restoring a ticket that has such copies: the load would
+// count twice. Empty when there are none. Translation key "mjegyvisszamasolat" (a format
+// with the copies in words).
+QString LiveCopiesWarning(const TicketEnv& env, const QList<TicketCopy>& copies);
+
 // A delivery note pattern ("SZ-####/A"): the text before the first "#", the text after
 // the "#"s that follow, and their count. "#"s further on are dropped. Without "#", the whole
 // pattern is the prefix and the number is not padded.

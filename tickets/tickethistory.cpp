@@ -7,6 +7,7 @@
 #include "tickets/ticketflow.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
@@ -121,12 +122,27 @@ const QStringList& HistoryTicketColumns()
     return columns;
 }
 
+QString SystemUserName()
+{
+    for (const char* name : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString user = qEnvironmentVariable(name).trimmed();
+        if (!user.isEmpty())
+            return user;
+    }
+    return QDir::home().dirName();
+}
+
 HistoryStation CurrentHistoryStation(const TicketEnv& env)
 {
     QString prefix = env.stationPrefix;
     if (prefix.isEmpty() && DataModule::current())
         prefix = DataModule::current()->stationPrefix();
-    return {QSysInfo::machineHostName(), prefix, CurrentUser().userName};
+    // A site without logins has no user name: the system's user of the station stands in,
+    // so that every row says who was at the scale.
+    QString user = CurrentUser().userName.trimmed();
+    if (user.isEmpty())
+        user = SystemUserName();
+    return {QSysInfo::machineHostName(), prefix, user};
 }
 
 QByteArray HistoryCanonicalText(const HistoryEntry& e)

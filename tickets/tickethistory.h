@@ -66,8 +66,11 @@ struct HistoryStation
     QString user;
 };
 // The machine's host name, env.stationPrefix (else the running data module's) and the user
-// logged in to this run.
+// logged in to this run; without a login (a site that needs none) the system's user.
 HistoryStation CurrentHistoryStation(const TicketEnv& env);
+// The name of the operating system's user running the program (USERNAME, USER, LOGNAME, or
+// the home folder's name).
+QString SystemUserName();
 
 // One row of the history.
 struct HistoryEntry

@@ -470,6 +470,20 @@ QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute)
     return from.toString(format) + QStringLiteral(" - ") + to.toString(format);
 }
 
+namespace {
+
+// The SQL form of RowWeightCounts: closed or voided, or both weights on an open ticket.
+const QString kWeightCounts =
+    QStringLiteral("(COALESCE(a.FLAG,'')<>'' OR (COALESCE(a.BTTO,0)>0 AND COALESCE(a.TARA,0)>0))");
+
+} // namespace
+
+bool RowWeightCounts(const TicketRow& row)
+{
+    return !textOf(row, QStringLiteral("FLAG")).trimmed().isEmpty() ||
+           (intOf(row, QStringLiteral("BTTO")) > 0 && intOf(row, QStringLiteral("TARA")) > 0);
+}
+
 TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions, bool cumulation,
                         const TicketSort& sort)
 {
@@ -480,10 +494,11 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     if (cumulation) {
         const std::optional<SqlRow> r = FirstRow(
             conn,
-            {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B',a.NETTO,0)) NB, "
-                            "SUM(IIF(a.MNEMTIPUS='K',a.NETTO,0)) NK, "
-                            "SUM(IIF(a.MNEMTIPUS='B',a.TISZTA,0)) TB, "
-                            "SUM(IIF(a.MNEMTIPUS='K',a.TISZTA,0)) TK") +
+            {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='B' AND %1,a.NETTO,0)) NB, "
+                            "SUM(IIF(a.MNEMTIPUS='K' AND %1,a.NETTO,0)) NK, "
+                            "SUM(IIF(a.MNEMTIPUS='B' AND %1,a.TISZTA,0)) TB, "
+                            "SUM(IIF(a.MNEMTIPUS='K' AND %1,a.TISZTA,0)) TK")
+                     .arg(kWeightCounts) +
                  From(conditions.cumulation.text) + where(conditions.cumulation),
              conditions.cumulation.params});
         if (r) {
@@ -494,21 +509,25 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     const QString unit = QStringLiteral("NULLIF(TRIM(c.MEGYS),'')");
     const std::optional<SqlRow> r = FirstRow(
         conn,
-        {QStringLiteral("SELECT SUM(IIF(a.MNEMTIPUS='K',-a.NETTO,a.NETTO)), "
-                        "SUM(IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA)), "
-                        "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ") +
+        {QStringLiteral("SELECT SUM(IIF(%1 AND a.MNEMTIPUS IS DISTINCT FROM 'K',a.NETTO,0)), "
+                        "SUM(IIF(%1 AND a.MNEMTIPUS='K',a.NETTO,0)), "
+                        "SUM(IIF(%1,IIF(a.MNEMTIPUS='K',-a.TISZTA,a.TISZTA),0)), "
+                        "SUM(IIF(a.MNEMTIPUS='K',-a.DB,a.DB)), ")
+                 .arg(kWeightCounts) +
              QStringLiteral("MIN(UPPER(%1)), MAX(UPPER(%1)), MIN(%1), MAX(%1), COUNT(*)").arg(unit) +
              From(unit + conditions.list.text) + where(conditions.list),
          conditions.list.params});
     if (!r)
         return t;
-    t.netto = r->value(0).toLongLong();
-    t.tiszta = r->value(1).toLongLong();
-    t.db = r->value(2).toLongLong();
-    t.rows = r->value(7).toLongLong();
-    const QString lowU = r->value(3).toString(), highU = r->value(4).toString();
-    const QString low = r->value(5).toString(), high = r->value(6).toString();
-    if (r->value(3).isNull())
+    t.nettoIn = r->value(0).toLongLong();
+    t.nettoOut = r->value(1).toLongLong();
+    t.netto = t.nettoIn - t.nettoOut;
+    t.tiszta = r->value(2).toLongLong();
+    t.db = r->value(3).toLongLong();
+    t.rows = r->value(8).toLongLong();
+    const QString lowU = r->value(4).toString(), highU = r->value(5).toString();
+    const QString low = r->value(6).toString(), high = r->value(7).toString();
+    if (r->value(4).isNull())
         t.unit.clear();
     else if (lowU != highU || low.compare(high, Qt::CaseInsensitive) != 0)
         t.unit = QString(TicketTotals::MixedUnit());
@@ -528,14 +547,45 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
     return t;
 }
 
+QString ListTotalTexts::line() const
+{
+    return in + QStringLiteral("   ") + out + QStringLiteral("   ") + balance;
+}
+
+ListTotalTexts ListTotalsText(const TicketEnv& env, const TicketTotals& totals)
+{
+    auto text = [&](const char* key, const QString& def, qint64 kg) {
+        return FormatText(env.tr(QString::fromLatin1(key), def), {double(kg)});
+    };
+    ListTotalTexts t;
+    t.in = text("sumnettobe", QStringLiteral("Nettó be: %.0n kg"), totals.nettoIn);
+    t.out = text("sumnettoki", QStringLiteral("Nettó ki: %.0n kg"), totals.nettoOut);
+    t.balance = text("sumnettoegyenleg", QStringLiteral("Egyenleg (be – ki): %.0n kg"), totals.netto);
+    const QString only = env.tr(QStringLiteral("sumnetto.csaknetto"),
+                                QStringLiteral("Lezáratlan mérlegjegy csak bruttó és tára után számít."));
+    t.inHint = env.tr(QStringLiteral("sumnettobe.hint"),
+                      QStringLiteral("A bevételek és az idegen mérlegelések nettó súlya.")) +
+               QLatin1Char('\n') + only;
+    t.outHint = env.tr(QStringLiteral("sumnettoki.hint"), QStringLiteral("A kiadások nettó súlya.")) +
+                QLatin1Char('\n') + only;
+    t.balanceHint = env.tr(QStringLiteral("sumnettoegyenleg.hint"),
+                           QStringLiteral("A beérkezett és a kiadott nettó súly különbsége.")) +
+                    QLatin1Char('\n') + only;
+    return t;
+}
+
 TicketTotals SumRows(const QList<TicketRow>& rows)
 {
     TicketTotals t;
     for (const TicketRow& row : rows) {
         ++t.rows;
         const int sign = isOutgoing(row) ? -1 : 1;
-        t.netto += sign * intOf(row, QStringLiteral("NETTO"));
-        t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));
+        if (RowWeightCounts(row)) {
+            const qint64 netto = intOf(row, QStringLiteral("NETTO"));
+            (sign < 0 ? t.nettoOut : t.nettoIn) += netto;
+            t.netto += sign * netto;
+            t.tiszta += sign * intOf(row, QStringLiteral("TISZTA"));
+        }
         t.db += sign * intOf(row, QStringLiteral("DB"));
         const QString unit = textOf(row, QStringLiteral("MEGYS")).trimmed();
         if (unit.isEmpty())

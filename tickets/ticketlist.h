@@ -157,11 +157,16 @@ QDate SeasonStart(const QString& option, const QDate& today);
 // joined by " - ".
 QString PeriodText(const QDateTime& from, const QDateTime& to, bool hourMinute);
 
-// Totals of the listed tickets and, with cumulation on, the previous ones.
+// Totals of the listed tickets and, with cumulation on, the previous ones. A ticket's NETTO
+// and TISZTA count only when they are a net weight: the ticket is closed (or voided), or it
+// is open with both a gross and a tare. An open ticket weighed once has no net yet: its
+// NETTO is only the gross (or minus the tare) and adds nothing.
 struct TicketTotals
 {
-    qint64 netto = 0; // NETTO summed, outgoing tickets subtracted
-    qint64 tiszta = 0; // TISZTA the same way
+    qint64 netto = 0; // NETTO summed, outgoing tickets subtracted: nettoIn - nettoOut
+    qint64 nettoIn = 0; // NETTO of the tickets that add (incoming, foreign, no type)
+    qint64 nettoOut = 0; // NETTO of the outgoing tickets (MNEMTIPUS K), as a positive sum
+    qint64 tiszta = 0; // TISZTA the same way as netto
     qint64 db = 0; // DB the same way
     QString unit; // the common unit (first non-blank one), MixedUnit when they differ
     qint64 rows = 0; // tickets listed
@@ -179,5 +184,20 @@ TicketTotals ListTotals(SqlConnection& conn, const TicketConditions& conditions,
 
 // The same totals by one pass over listed rows (NULL counts as 0), for checking.
 TicketTotals SumRows(const QList<TicketRow>& rows);
+
+// The net totals in words, as the ticket page shows them and the lists print them: what came
+// in ("sumnettobe"), what went out ("sumnettoki") and the balance ("sumnettoegyenleg"), each
+// the translation's format of its kilograms, and a hint of what each counts ("...hint").
+struct ListTotalTexts
+{
+    QString in, out, balance;
+    QString inHint, outHint, balanceHint;
+    // The three in one line, for the foot of a printed list.
+    QString line() const;
+};
+ListTotalTexts ListTotalsText(const TicketEnv& env, const TicketTotals& totals);
+
+// Whether a listed row's NETTO and TISZTA count in the totals (see TicketTotals).
+bool RowWeightCounts(const TicketRow& row);
 
 } // namespace zorb

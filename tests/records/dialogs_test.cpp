@@ -59,9 +59,19 @@ TEST_F(DialogsTest, NewPartnerCountryFollowsTheLanguageAndAnApostropheIsStoredUn
     }
     md->setLanguageCode(QStringLiteral("HU"));
     qint64 key = 0;
-    OnModal<TFPartner>([](TFPartner* d) {
-        d->btnok->click(); // an empty name: OK is ignored
+    QString required;
+    OnModal<TFPartner>([&](TFPartner* d) {
+        // An empty name (spaces are none): the operator is told, the dialog stays open.
+        QTest::keyClicks(d->enev, QStringLiteral("  "));
+        OnModal<TCustomMessage>([&](TCustomMessage* m) {
+            required = m->shownText();
+            SaveShot(m, "fpartner-required");
+            m->button(1)->click();
+        });
+        d->btnok->click();
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->focusWidget(), d->enev);
+        d->enev->clear();
         QTest::keyClicks(d->enev, QStringLiteral("O'Neil & Fiai"));
         QTest::keyClicks(d->eadoszam, QStringLiteral("hu123"));
         QTest::keyClicks(d->eVaros, QStringLiteral("Szeged"));
@@ -70,6 +80,7 @@ TEST_F(DialogsTest, NewPartnerCountryFollowsTheLanguageAndAnApostropheIsStoredUn
     });
     ASSERT_TRUE(PartnerEdit(0, nullptr, key));
     ASSERT_GT(key, 0);
+    EXPECT_EQ(required, QStringLiteral("A partner nevét meg kell adni."));
     EXPECT_EQ(Row(QStringLiteral("SELECT PARTNERNEV, ADOSZAM, CIM_ORSZAG, CIM_VAROS, AKTIV FROM TPARTNER WHERE PARTNERID = ?"), {key}),
               (QVariantList{QStringLiteral("O'Neil & Fiai"), QStringLiteral("HU123"), QStringLiteral("HU"),
                             QStringLiteral("Szeged"), qint64(1)}));
@@ -216,6 +227,44 @@ TEST_F(DialogsTest, VehicleCarrierRemovedTareMeasuredOrNot)
     EXPECT_EQ(row[4], QVariant(QStringLiteral("S")));
 }
 
+// A new vehicle starts like a new partner: a kind chosen (foreign, what a vehicle without
+// one is stored as) and the country of the program's language; a kind the program does not
+// know shows as foreign; OK without a plate says so.
+TEST_F(DialogsTest, NewVehicleHasAKindAndTheCountryOfANewPartner)
+{
+    Country(QStringLiteral("TGKORSZAG"), QStringLiteral("HU"), QStringLiteral("Magyarország"));
+    Country(QStringLiteral("TGKORSZAG"), QStringLiteral("RO"), QStringLiteral("Románia"));
+    for (const auto& [lang, country, name] : {std::tuple{"HU", "HU", "Magyarország"}, std::tuple{"EN", "HU", "Magyarország"},
+                                              std::tuple{"RO", "RO", "Románia"}}) {
+        md->setLanguageCode(QString::fromLatin1(lang));
+        TFGk dlg(*md, 0);
+        EXPECT_EQ(dlg.tipusIndex(), 0) << lang;
+        EXPECT_TRUE(dlg.rgtipusItems[0]->isChecked()) << lang;
+        EXPECT_EQ(dlg.eOrszag->text(), QString::fromLatin1(country)) << lang;
+        EXPECT_EQ(dlg.lOrszagx->text(), QString::fromUtf8(name)) << lang;
+    }
+    md->setLanguageCode(QStringLiteral("HU"));
+    const qint64 odd = Exec(QStringLiteral("INSERT INTO TGK (FRSZ, ORSZAG, JELLEG, AKTIV) VALUES ('ODD-1', 'HU', 'N', 1) "
+                                           "RETURNING GKID"));
+    TFGk old(*md, odd);
+    EXPECT_EQ(old.tipusIndex(), 0);
+
+    TFGk dlg(*md, 0);
+    QString required;
+    OnModal<TCustomMessage>([&](TCustomMessage* m) {
+        required = m->shownText();
+        m->button(1)->click();
+    });
+    dlg.Confirm();
+    EXPECT_FALSE(dlg.saved());
+    EXPECT_EQ(required, QStringLiteral("A rendszámot meg kell adni."));
+    dlg.enev->setText(QStringLiteral("NEW-001"));
+    dlg.Confirm();
+    ASSERT_TRUE(dlg.saved());
+    EXPECT_EQ(Row(QStringLiteral("SELECT ORSZAG, JELLEG FROM TGK WHERE GKID = ?"), {dlg.key()}),
+              (QVariantList{QStringLiteral("HU"), QStringLiteral("I")}));
+}
+
 TEST_F(DialogsTest, VehicleWhoseStoredTareIsRemovedKeepsNoTareTime)
 {
     const qint64 gk = Exec(QStringLiteral("INSERT INTO TGK (FRSZ, DTARA, DTARAIDO, AKTIV) "
@@ -251,8 +300,14 @@ TEST_F(DialogsTest, CodeGoesToTheListTheCodeBrowserShows)
     md->qrykod().setParam(QStringLiteral("ptabla"), QStringLiteral("silo"));
     TFKod dlg(*md, 0);
     SaveShot(&dlg, "fkod");
+    QString required;
+    OnModal<TCustomMessage>([&](TCustomMessage* m) {
+        required = m->shownText();
+        m->button(1)->click();
+    });
     dlg.Confirm();
-    EXPECT_FALSE(dlg.saved()); // empty name
+    EXPECT_FALSE(dlg.saved()); // empty name: said so
+    EXPECT_EQ(required, QStringLiteral("A megnevezést meg kell adni."));
     dlg.enev->setText(QStringLiteral("3-as siló"));
     dlg.Confirm();
     ASSERT_TRUE(dlg.saved());

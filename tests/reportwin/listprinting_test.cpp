@@ -223,6 +223,41 @@ TEST_P(ListPrinting, TheDryingListAddsUpWhatDryingMadeOfTheTickets)
     }
 }
 
+// The foot of a printed list says what came in, what went out and their balance, each by
+// its name: the balance under the net column alone reads like that column's sum.
+TEST_P(ListPrinting, TheFootNamesWhatCameInWhatWentOutAndTheBalance)
+{
+    Tickets(3); // incoming, net 60 006
+    const int out = Movement(QStringLiteral("KI"), QStringLiteral("K"));
+    Exec(QStringLiteral("INSERT INTO TMERLEG (PRE, MEV, MSRSZ, FLAG, FRSZ, CIKK, MNEM, MNEMTIPUS, PARTNER, BTTO, TARA, "
+                        "NETTO, TISZTA, CRIDO, PRINTIDO) VALUES ('K1', 2026, 99, 'C', 'KI-001', ?, ?, 'K', ?, 32000, "
+                        "12000, 20000, 20000, '2026-03-02 08:00:00', '2026-03-02 08:00:00')"),
+         {wheat, out, farmer});
+    const ListPrintContext c = Closed(QStringLiteral("Forgalmi lista (befejezett)"));
+    EXPECT_EQ(c.totals.nettoIn, 60006);
+    EXPECT_EQ(c.totals.nettoOut, 20000);
+    const QMap<QString, QString> p = ListReportParams(env, c);
+    EXPECT_EQ(p.value("sumnetto"), QStringLiteral("40 006"));
+    EXPECT_EQ(p.value("sumnettobe"), QStringLiteral("60 006"));
+    EXPECT_EQ(p.value("sumnettoki"), QStringLiteral("20 000"));
+    const QStringList words = {QStringLiteral("Nettó be: 60 006 kg"), QStringLiteral("Nettó ki: 20 000 kg"),
+                               QStringLiteral("Egyenleg (be – ki): 40 006 kg")};
+    for (const QString& w : words)
+        EXPECT_TRUE(p.value("sumnettobeki").contains(w)) << p.value("sumnettobeki").toStdString();
+
+    for (const bool drying : {false, true}) {
+        const QString file = OutFile(drying ? QStringLiteral("rvszaritas-beki.pdf") : QStringLiteral("rvlista-beki.pdf"));
+        pe.output = PdfOutput(file);
+        QString error;
+        ASSERT_TRUE(drying ? PrintDryingList(pe, env, c, &error) : PrintUserList(pe, env, TrafficListId(), c, &error))
+            << error.toStdString();
+        const QString text = PdfPages(file).join(QString()).simplified();
+        for (const QString& w : words)
+            EXPECT_TRUE(text.contains(w)) << (drying ? "drying list: " : "traffic list: ") << w.toStdString() << "\n"
+                                          << text.right(300).toStdString();
+    }
+}
+
 TEST_P(ListPrinting, ReportParametersHoldTheTextsCaptionsAndTotals)
 {
     ListPrintContext c;

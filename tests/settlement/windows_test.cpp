@@ -20,7 +20,9 @@
 #include "tickets/ticketlist.h"
 #include "tools/demodata.h"
 #include "ui/translate.h"
+#include "widgets/custommessage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "support/pdftext.h"
 
@@ -235,6 +238,74 @@ TEST_F(SettlementWindows, SheetOptionsHideRowsAndRenameTheCurrency)
     EXPECT_LT(small.height(), full.height());
 }
 
+// Broken grain and storage loss are parts of the dry crop: above 100 % the sheet would
+// release less than nothing. Such a figure is refused with a message and the last one kept.
+TEST_F(SettlementWindows, APercentageAbove100IsRefusedWithAMessage)
+{
+    params.setOption(QStringLiteral("elsz.tarolasiveszteseg"), QStringLiteral("1"));
+    TFrmElszlap w(env, WorkedTotals(), {});
+    w.show();
+    w.etortszemsz->setText(QStringLiteral("1,5"));
+    auto* releasable = w.findChild<QLabel*>(QStringLiteral("vkiadhatokg"));
+    const QString before = releasable->text();
+    EXPECT_EQ(before, QStringLiteral("90 160 kg"));
+    for (QLineEdit* edit : {w.etortszemsz, w.etarvesztsz}) {
+        const QString kept = edit->text();
+        QString message;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TCustomMessage*>(QApplication::activeModalWidget())) {
+                message = box->shownText();
+                box->button(1)->click();
+            }
+        });
+        poll.start(10);
+        edit->setText(QStringLiteral("150"));
+        for (int i = 0; i < 200 && message.isEmpty(); ++i)
+            QTest::qWait(10);
+        poll.stop();
+        EXPECT_TRUE(message.contains(QStringLiteral("0 és 100 között"))) << message.toStdString();
+        EXPECT_EQ(edit->text(), kept);
+        EXPECT_EQ(releasable->text(), before);
+        EXPECT_EQ(w.record().releasableKg, 90160);
+    }
+    w.etarvesztsz->setText(QStringLiteral("0"));
+    w.etortszemsz->setText(QStringLiteral("100")); // 100 % is a percentage
+    EXPECT_EQ(w.etortszemsz->text(), QStringLiteral("100"));
+    EXPECT_EQ(w.record().releasableKg, 0);
+}
+
+// The rows of the sheet are as high as their texts: the accents of capitals ("Ügyfél",
+// "Összesen") are drawn whole, as in a label with room to spare.
+TEST_F(SettlementWindows, CaptionsKeepTheAccentsOfTheirCapitals)
+{
+    TFrmElszlap w(env, WorkedTotals(), {});
+    w.show();
+    QTest::qWait(50);
+    auto inkRows = [](QWidget* widget) {
+        const QImage img = widget->grab().toImage();
+        int rows = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    for (QLabel* caption : {w.lugyfel, w.lossznetto}) {
+        ASSERT_TRUE(caption->text().startsWith(QStringLiteral("Ü")) || caption->text().startsWith(QStringLiteral("Ö")))
+            << caption->text().toStdString();
+        QLabel roomy(caption->text());
+        roomy.setFont(caption->font());
+        roomy.setContentsMargins(0, 12, 0, 12);
+        roomy.adjustSize();
+        roomy.show();
+        QTest::qWait(20);
+        EXPECT_EQ(inkRows(caption), inkRows(&roomy)) << caption->objectName().toStdString();
+    }
+}
+
 TEST_F(SettlementWindows, GroupDeductionEnablesEachGroupByItsBox)
 {
     TFCsopLevon w;
@@ -376,6 +447,47 @@ TEST(SettlementOffer, OnlyWithDryingOnIncomingListedAndOneSettleableGroup)
     EXPECT_FALSE(GroupDeductionShown(f));
 }
 
+
+// A button that cannot be used says why; a usable one what it does.
+TEST(SettlementOffer, DisabledButtonsSayWhy)
+{
+    TicketEnv env;
+    env.options.cropDrying.on = true;
+    TszaritasRec ok;
+    ok.cikkid = ok.partnerid = 1;
+    ok.n = 1000;
+    ok.a = 900;
+    TszaritasRec twoPartners = ok;
+    twoPartners.partnerid = 0;
+    TszaritasRec noNet = ok;
+    noNet.n = noNet.a = 0;
+    struct Case
+    {
+        const char* name;
+        bool drying;
+        MovementFilter movement;
+        TszaritasRec totals;
+        const char* settlement; // a word of the settlement button's hint
+        const char* deduction;  // a word of the group deduction button's hint
+    };
+    const Case cases[] = {
+        {"drying off", false, MovementFilter::Incoming, ok, "ki van kapcsolva", "ki van kapcsolva"},
+        {"all movements", true, MovementFilter::All, ok, "bevétel", "bevétel"},
+        {"two partners", true, MovementFilter::Incoming, twoPartners, "egy ügyfél", "víz és szemét"},
+        {"no net", true, MovementFilter::Incoming, noNet, "0 kg", "víz és szemét"},
+        {"usable", true, MovementFilter::Incoming, ok, "Terményelszámolólap", "víz és szemét"},
+    };
+    for (const Case& c : cases) {
+        env.options.cropDrying.on = c.drying;
+        TicketFilter f;
+        f.state = TicketState::Closed;
+        f.movement = c.movement;
+        EXPECT_TRUE(SettlementHint(env, f, c.totals).contains(QString::fromUtf8(c.settlement)))
+            << c.name << ": " << SettlementHint(env, f, c.totals).toStdString();
+        EXPECT_TRUE(GroupDeductionHint(env, f).contains(QString::fromUtf8(c.deduction)))
+            << c.name << ": " << GroupDeductionHint(env, f).toStdString();
+    }
+}
 } // namespace
 
 namespace {

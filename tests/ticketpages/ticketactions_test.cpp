@@ -237,6 +237,79 @@ TEST_F(TicketActionsTest, NewWeighGrossWeighTareCloseVoidAndCloneRestoreDelivery
     EXPECT_EQ(printed.size(), 2);
 }
 
+// Restoring a voided ticket whose copy (void and clone) still counts would count the load
+// twice: the question says so, naming the copy; a voided copy, or none, adds nothing.
+TEST_F(TicketActionsTest, RestoringATicketWhoseCopyStillCountsSaysSoFirst)
+{
+    const QString warning = QStringLiteral("kétszer számít");
+    struct Case
+    {
+        const char* name;
+        int voidAnswer; // 1 void, 2 void and clone
+        std::function<void(int copy)> then; // done to the copy before the restore
+        QString says; // "" = no warning
+    };
+    const Case cases[] = {
+        {"open copy", 2, [](int) {}, QStringLiteral("lezáratlan, ")},
+        {"closed copy", 2, [this](int copy) { Merlegjegylezar(env, copy); }, QStringLiteral("(lezárt)")},
+        {"voided copy", 2,
+         [this](int copy) {
+             Merlegjegylezar(env, copy);
+             VoidTicket(env, copy);
+         },
+         QString()},
+        {"no copy", 1, [](int) {}, QString()},
+    };
+    MakePage();
+    QDateTime weighed(QDate::currentDate(), QTime(6, 0));
+    for (const Case& c : cases) {
+        const int id = NewRow(38000, 14000);
+        weighed = weighed.addSecs(3600); // every load its own weighing times
+        Exec(QStringLiteral("UPDATE TMERLEG SET BTTOIDO=?, TARAIDO=? WHERE MERLEGID=?"),
+             {weighed, weighed.addSecs(600), id});
+        ASSERT_GT(Merlegjegylezar(env, id).serial, 0) << c.name;
+        page->selectListType(1);
+        page->Requery(id);
+        ASSERT_EQ(Current(), id) << c.name;
+        answers = {c.voidAnswer};
+        actions->btnmdel->click();
+        const int last = SingleValue(conn, {QStringLiteral("SELECT MAX(MERLEGID) FROM TMERLEG"), {}}).toInt();
+        if (c.voidAnswer == 2) {
+            ASSERT_GT(last, id) << c.name;
+            c.then(last);
+        }
+        page->selectListType(2);
+        page->Requery(id);
+        ASSERT_EQ(Current(), id) << c.name;
+        questions.clear();
+        answers = {2}; // no: nothing changes
+        actions->btnmdelVissza->click();
+        ASSERT_EQ(questions.size(), 1u) << c.name;
+        const QString text = questions.at(0).text;
+        EXPECT_TRUE(text.startsWith(language.Translate(QStringLiteral("mjegyvisszaq")))) << c.name;
+        EXPECT_EQ(text.contains(warning), !c.says.isEmpty()) << c.name << ": " << text.toStdString();
+        if (!c.says.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.says)) << c.name << ": " << text.toStdString();
+        }
+        EXPECT_EQ(questions.at(0).def, 2) << c.name;
+        EXPECT_EQ(Col(id, QStringLiteral("FLAG")).toString(), QStringLiteral("D")) << c.name;
+    }
+
+    // A copy made before the history kept its source: the same plate, weights and times.
+    const QDateTime gross = QDateTime(QDate(2025, 9, 1), QTime(8, 0)), tare = gross.addSecs(1800);
+    const auto old = [&](const QString& flag) {
+        return Exec(QStringLiteral("INSERT INTO TMERLEG (PRE, MEV, MSRSZ, FLAG, FRSZ, MNEMTIPUS, BTTO, TARA, NETTO, "
+                                   "BTTOIDO, TARAIDO, CRIDO, PRINTIDO) VALUES ('K1', ?, ?, ?, 'OLD-001', 'K', 30000, "
+                                   "10000, 20000, ?, ?, ?, ?) RETURNING MERLEGID"),
+                    {flag.isEmpty() ? 0 : 2025, flag.isEmpty() ? 0 : 7, flag, gross, tare, tare,
+                     flag.isEmpty() ? QVariant() : QVariant(QDateTime::currentDateTime())});
+    };
+    const int voided = old(QStringLiteral("D"));
+    old(QString());
+    const QString text = LiveCopiesWarning(env, LiveCopiesOf(env, voided));
+    EXPECT_TRUE(text.contains(warning)) << text.toStdString();
+}
+
 TEST_F(TicketActionsTest, TareFirstThenGrossOffersClosingOnlyAfterTheSecond)
 {
     const int id = NewRow();
@@ -459,6 +532,9 @@ TEST_F(TicketActionsTest, DryingListButtonShownWithCropDryingUsableForIncomingOn
         moves.at(c.movement)->click();
         EXPECT_FALSE(actions->btnvprint2->isHidden()) << c.movement;
         EXPECT_EQ(actions->btnvprint2->isEnabled(), c.enabled) << c.movement;
+        // Disabled, it says why.
+        EXPECT_EQ(actions->btnvprint2->toolTip().contains(QStringLiteral("Csak a bevételek")), !c.enabled)
+            << c.movement << actions->btnvprint2->toolTip().toStdString();
     }
     moves.at(2)->click();
     page->selectListType(0);

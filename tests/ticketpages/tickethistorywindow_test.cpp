@@ -5,6 +5,7 @@
 #include "ticketpages/ticketeditor.h"
 
 #include "core/language.h"
+#include "core/users.h"
 #include "core/sqlkit.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
@@ -99,10 +100,53 @@ TEST_F(TicketHistoryWindowTest, TheViewModeListsTheTicketsEvents)
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(events, (QStringList{QStringLiteral("létrehozás"), QStringLiteral("bruttó mérés"),
                                    QStringLiteral("tára mérés")}));
-    EXPECT_TRUE(values.contains(QStringLiteral("BTTO=31500"))) << values.toStdString();
-    EXPECT_TRUE(values.contains(QStringLiteral("NETTO=20000"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Bruttó: 31 500"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Nettó: 20 000"))) << values.toStdString();
     view.setNoSaveOnClose(true);
     view.reject();
+}
+
+// The window speaks the operator's words: the ticket's number in the title, who did each
+// step, the columns and the state by their names, weights as they are written elsewhere.
+TEST_F(TicketHistoryWindowTest, TheWindowNamesTheTicketItsColumnsAndWhoDidEachStep)
+{
+    CurrentUser() = TUserRec(); // a site without logins
+    Tmerlegjegy t;
+    TicketClear(t, env);
+    t.frsz = QStringLiteral("XYZ-987");
+    const int id = TicketSave(env, t);
+    StoreWeighing(env, id, WeighColumn::Gross, 32000);
+    StoreWeighing(env, id, WeighColumn::Tare, 12000);
+    const ClosingResult closed = Merlegjegylezar(env, id);
+    ASSERT_GT(closed.serial, 0);
+    TicketEditState s;
+    LoadEditState(env, s, id);
+    s.ticket.btto = 32500;
+    s.ticket.netto = 20500;
+    TicketSave(env, s.ticket);
+
+    TFTicketHistory window(conn, id);
+    window.show();
+    QTest::qWait(50);
+    window.grab().save(QDir::temp().filePath(QStringLiteral("zorb-ticket-history-named.png")));
+    const QString number = TicketNumberText(env, QStringLiteral("K1"), closed.year, closed.serial);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" – ") + number + QStringLiteral(" (XYZ-987)")))
+        << window.windowTitle().toStdString();
+    EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("– %1").arg(id)));
+    const int rows = window.grhistory->rowCount();
+    ASSERT_EQ(rows, 5);
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
+        EXPECT_FALSE(window.grhistory->item(r, 3)->text().isEmpty()) << "user of row " << r;
+        texts << window.grhistory->item(r, 4)->text() << window.grhistory->item(r, 5)->text();
+    }
+    const QString all = texts.join(QLatin1Char('|'));
+    for (const char* raw : {"BTTO", "TARA", "NETTO", "FLAG", "MSRSZ", "=C"})
+        EXPECT_FALSE(all.contains(QString::fromLatin1(raw))) << raw << " in " << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Bruttó: 32 000 → 32 500"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Állapot: lezárt"))) << all.toStdString();
+    for (int c = 0; c < window.grhistory->columnCount(); ++c)
+        EXPECT_NE(window.grhistory->horizontalHeaderItem(c)->text(), QStringLiteral("user"));
 }
 
 TEST_F(TicketHistoryWindowTest, TheAutomaticWeighingsSavesAreRecordedAsAutomaticEvents)

@@ -5,6 +5,7 @@
 
 #include "ticketpages/filtermore.h"
 
+#include "common/textformat.h"
 #include "core/language.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
@@ -13,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QDateTimeEdit>
 #include <QFont>
 #include <QGroupBox>
@@ -112,6 +114,40 @@ TEST_F(TicketListPageTest, SearchListsTheTicketsWithTheirTotals)
     // Open tickets are dated by CRIDO, closed ones by PRINTIDO.
     EXPECT_EQ(page->dataset().columnOfField(QStringLiteral("CRIDO")), -1);
     EXPECT_GE(page->dataset().columnOfField(QStringLiteral("PRINTIDO")), 0);
+}
+
+// The balance alone reads like the sum of the net column: what came in (incoming and
+// foreign) and what went out stand beside it, each by its name; an open ticket weighed only
+// once adds nothing (it has no net yet).
+TEST_F(TicketListPageTest, TotalsShowInOutAndTheBalanceEachLabelled)
+{
+    env.options.cropDrying.on = true;
+    MakePage();
+    page->resize(1366, 700);
+    auto text = [](QLabel* l) { return l->text().trimmed(); };
+    EXPECT_EQ(text(page->lsumnettobe), FormatText(QStringLiteral("Nettó be: %.0n kg"), {17500.0}));
+    EXPECT_EQ(text(page->lsumnettoki), FormatText(QStringLiteral("Nettó ki: %.0n kg"), {3000.0}));
+    EXPECT_EQ(text(page->lsumnetto), FormatText(QStringLiteral("Egyenleg (be – ki): %.0n kg"), {14500.0}));
+    EXPECT_TRUE(page->lsumnettobe->toolTip().contains(QStringLiteral("idegen")));
+    QTest::qWait(50);
+    if (const QString out = qEnvironmentVariable("ZORB_SHOT_DIR"); !out.isEmpty())
+        page->grab().save(QDir(out).filePath(QStringLiteral("ticketlist-totals.png")));
+    // Every label is whole on a 1366 pixel wide screen.
+    for (QLabel* l : {page->lsumnettobe, page->lsumnettoki, page->lsumnetto, page->lsumtiszta})
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+
+    // The open list: a ticket with gross and tare counts, one with the gross only does not.
+    testutil::ExecSql(conn, QStringLiteral("INSERT INTO TMERLEG (FLAG, MNEMTIPUS, BTTO, TARA, NETTO, CRIDO) "
+                                           "VALUES ('', 'B', 30000, 10000, 20000, ?)"),
+                      {QDateTime::currentDateTime().addSecs(-60)});
+    testutil::ExecSql(conn, QStringLiteral("INSERT INTO TMERLEG (FLAG, MNEMTIPUS, BTTO, TARA, NETTO, CRIDO) "
+                                           "VALUES ('', 'B', 40000, 0, 40000, ?)"),
+                      {QDateTime::currentDateTime().addSecs(-60)});
+    page->selectListType(0);
+    EXPECT_EQ(page->dataset().rowCount(), 2);
+    EXPECT_EQ(page->totals().nettoIn, 20000);
+    EXPECT_EQ(page->totals().netto, 20000);
+    EXPECT_EQ(text(page->lsumnetto), FormatText(QStringLiteral("Egyenleg (be – ki): %.0n kg"), {20000.0}));
 }
 
 TEST_F(TicketListPageTest, PickedPartnerIsSearchedByKeyTypingReturnsToTheName)

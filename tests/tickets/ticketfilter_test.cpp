@@ -412,6 +412,8 @@ protected:
 void ExpectSameTotals(const TicketTotals& server, const TicketTotals& client, const char* name)
 {
     EXPECT_EQ(server.netto, client.netto) << name;
+    EXPECT_EQ(server.nettoIn, client.nettoIn) << name;
+    EXPECT_EQ(server.nettoOut, client.nettoOut) << name;
     EXPECT_EQ(server.tiszta, client.tiszta) << name;
     EXPECT_EQ(server.db, client.db) << name;
     EXPECT_EQ(server.unit, client.unit) << name;
@@ -504,6 +506,63 @@ TEST_P(TicketTotalsDb, CumulationCountsIncomingAndOutgoingBeforeThePeriodWithThe
     EXPECT_EQ(totals.prevTiszta, tb - tk);
     EXPECT_NE(totals.prevNetto, 0);
     ExpectSameTotals(totals, SumRows(Rows(tc)), "listed");
+}
+
+// The list's totals: what came in and what went out next to their balance, and an open
+// ticket weighed only once (no net weight yet) counts in none of them.
+TEST_P(TicketFilterDb, TotalsGiveInOutAndBalanceOfNetWeightsOnly)
+{
+    struct Row
+    {
+        const char* flag;
+        const char* type;
+        int btto, tara, tiszta;
+    };
+    const Row rows[] = {
+        {"C", "B", 52000, 12000, 39000}, // in 40 000
+        {"C", "B", 31000, 10852, 20000}, // in 20 148
+        {"C", "K", 41000, 10000, 31000}, // out 31 000
+        {"C", "K", 43244, 12000, 31244}, // out 31 244
+        {"C", "X", 18000, 6000, 12000},  // foreign: adds, 12 000
+        {"C", nullptr, 23000, 12000, 11000}, // no type: adds, 11 000
+        {"", "B", 30000, 10000, 20000},  // open, both weights: 20 000 in
+        {"", "B", 40000, 0, 40000},      // open, gross only: no net yet
+        {"", "K", 0, 12000, -12000},     // open, tare only
+    };
+    const QDateTime when = At(2024, 3, 10, 10, 0, 0);
+    for (const Row& r : rows) {
+        const QString flag = QString::fromLatin1(r.flag);
+        Execute(conn, {QStringLiteral("INSERT INTO TMERLEG (FLAG, CRIDO, PRINTIDO, MNEMTIPUS, BTTO, TARA, NETTO, "
+                                      "TISZTA, DB, MEV, MSRSZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+                       {flag, when, flag.isEmpty() ? QVariant() : QVariant(when),
+                        r.type ? QVariant(QString::fromLatin1(r.type)) : QVariant(), r.btto, r.tara,
+                        r.btto - r.tara, r.tiszta, flag.isEmpty() ? 0 : 2024, flag.isEmpty() ? 0 : ++number}});
+    }
+    conn.transaction().commit();
+
+    struct Case
+    {
+        const char* name;
+        TicketState state;
+        qint64 in, out, tiszta, db;
+    };
+    const Case cases[] = {
+        {"closed", TicketState::Closed, 40000 + 20148 + 12000 + 11000, 31000 + 31244,
+         39000 + 20000 - 31000 - 31244 + 12000 + 11000, 1 + 1 - 1 - 1 + 1 + 1},
+        {"open", TicketState::Open, 20000, 0, 20000, 1 + 1 - 1},
+    };
+    for (const Case& c : cases) {
+        TicketFilter f = BaseFilter();
+        f.state = c.state;
+        const TicketConditions tc = FilterStr(f);
+        const TicketTotals t = ListTotals(conn, tc, false);
+        EXPECT_EQ(t.nettoIn, c.in) << c.name;
+        EXPECT_EQ(t.nettoOut, c.out) << c.name;
+        EXPECT_EQ(t.netto, c.in - c.out) << c.name;
+        EXPECT_EQ(t.tiszta, c.tiszta) << c.name;
+        EXPECT_EQ(t.db, c.db) << c.name; // a quantity is counted as typed
+        ExpectSameTotals(t, SumRows(Rows(tc)), c.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TicketFilterDb,

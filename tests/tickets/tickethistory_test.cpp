@@ -109,6 +109,21 @@ TEST_P(TicketHistoryTest, EveryStepLeavesOneRowWithWhoWhatAndTheValuesAfterIt)
     EXPECT_EQ(check.rows, 1 + 9 + 2); // the chain's first row, then the events
 }
 
+// A site without logins: every row still names who was at the scale, the system's user.
+TEST_P(TicketHistoryTest, WithoutALoginTheSystemsUserIsRecorded)
+{
+    CurrentUser() = TUserRec();
+    const int id = NewTicket(QStringLiteral("NOLOGIN-1"));
+    StoreWeighing(env, id, WeighColumn::Gross, 25000);
+    const QList<HistoryEntry> rows = TicketHistory(conn, id);
+    ASSERT_EQ(rows.size(), 2);
+    for (const HistoryEntry& e : rows) {
+        EXPECT_FALSE(e.user.isEmpty()) << e.event.toStdString();
+        EXPECT_EQ(e.user, SystemUserName().left(40));
+    }
+    EXPECT_TRUE(VerifyHistory(conn).ok());
+}
+
 TEST_P(TicketHistoryTest, TicketsFromBeforeTheHistoryAreNotReported)
 {
     Exec(QStringLiteral("INSERT INTO TMERLEG (PRE, FRSZ, BTTO, TARA, NETTO) VALUES ('K1', 'OLD-1', 30000, 10000, 20000)"));
