@@ -179,6 +179,7 @@ int main(int argc, char** argv)
             }
         };
         listLinks.print = zorb::MakeTicketPrintService(*dm, ticketEnv, [&w] { return &w; });
+        listLinks.missingDesign = zorb::MakeTicketDesignCheck(*dm, ticketEnv);
         const zorb::ListPrintServices listPrint = zorb::MakeListPrintServices(*dm, ticketEnv, [&w] { return &w; });
         listLinks.printList = listPrint.printList;
         listLinks.printDrying = listPrint.printDrying;
