@@ -30,8 +30,10 @@ namespace {
 
 const QString kCaption = QStringLiteral("zorb – új mérlegállomás");
 
+enum class Answer { Yes, No, NoDisplay };
+
 // Whether to make a new station in dir.
-bool AskNewStation(const QString& dir)
+Answer AskNewStation(const QString& dir)
 {
     const QString text =
         QStringLiteral("Ezen a gépen még nincs mérlegállomása.||Készüljön új állomás ebben a mappában?|%1||"
@@ -40,13 +42,15 @@ bool AskNewStation(const QString& dir)
             .arg(QDir::toNativeSeparators(dir));
     const QString answer = qEnvironmentVariable("ZORB_STATION_ANSWER").trimmed().toLower();
     if (!answer.isEmpty())
-        return answer == QLatin1String("yes");
+        return answer == QLatin1String("yes") ? Answer::Yes : Answer::No;
     if (zorb::IsHeadless()) {
-        // Nobody could answer a box here.
+        // Nobody could answer a box here: the question goes to standard error, nothing is made.
         std::fprintf(stderr, "%s\n", qUtf8Printable(QString(text).replace(QLatin1Char('|'), QLatin1Char('\n'))));
-        return false;
+        return Answer::NoDisplay;
     }
-    return zorb::TCustomMessage::Ask(nullptr, kCaption, text, QStringLiteral("Létrehozás|Mégse"), 1, 2) == 1;
+    return zorb::TCustomMessage::Ask(nullptr, kCaption, text, QStringLiteral("Létrehozás|Mégse"), 1, 2) == 1
+               ? Answer::Yes
+               : Answer::No;
 }
 
 void ShowFailure(const QString& text)
@@ -97,8 +101,9 @@ int main(int argc, char** argv)
     }
 
     if (!zorb::StationReady(dir)) {
-        if (!AskNewStation(dir))
-            return 0;
+        const Answer answer = AskNewStation(dir);
+        if (answer != Answer::Yes)
+            return answer == Answer::No ? 0 : 1;
         QWidget progress;
         progress.setWindowTitle(kCaption);
         auto* box = new QVBoxLayout(&progress);

@@ -1,7 +1,7 @@
 // The installed program's menu entry, zorb-station, with a home folder of its own: the first
 // start asks (answered through ZORB_STATION_ANSWER, which exists for tests), makes the user's
-// station in ~/.local/share/zorb with the simulated scale and opens it; a declined question
-// makes nothing; the next start opens the station without asking.
+// station in ~/.local/share/zorb with the simulated scale and opens it; a declined or
+// unanswerable question makes nothing; the next start opens the station without asking.
 
 #include "common/inifile.h"
 #include "support/testutil.h"
@@ -68,10 +68,19 @@ protected:
 
 TEST_F(UserStation, FirstStartAsksMakesTheStationWithTheSimulatedScaleAndOpensIt)
 {
-    // Declined: nothing is made, nothing opens.
-    const apptest::ProcessRun declined = apptest::Execute(Tool("zorb-station"), {}, Environment("no"));
-    EXPECT_EQ(declined.code, 0) << qPrintable(declined.err);
-    EXPECT_FALSE(QFileInfo::exists(Station()));
+    // Declined, or asked where nobody can answer (the question goes to standard error):
+    // nothing is made, nothing opens.
+    struct Case
+    {
+        const char* answer;
+        int code;
+    };
+    for (const Case& c : {Case{"no", 0}, Case{"", 1}}) {
+        const apptest::ProcessRun r = apptest::Execute(Tool("zorb-station"), {}, Environment(c.answer));
+        EXPECT_EQ(r.code, c.code) << c.answer << ": " << qPrintable(r.err);
+        EXPECT_EQ(r.err.contains(QStringLiteral("SZIMULÁLT mérleggel")), c.code == 1) << qPrintable(r.err);
+        EXPECT_FALSE(QFileInfo::exists(Station())) << c.answer;
+    }
 
     OpensTheStation("yes");
     for (const char* f : {"zorb", "keld", "zorbp.ini", "zorb.fdb", "merleg.fdb", "reports/rvmerlegjegy.zrp"})
