@@ -3,7 +3,8 @@
 // option P instead when given): "zorb -P:<folder>" with the other options. When there is no
 // station there yet, it asks whether to make one, makes it with the installer and
 // "zorb -SETUP", and opens it. A new station weighs with the simulated scale until a real
-// indicator is set in its zorbp.ini, and the question says so.
+// indicator is set in its zorbp.ini, and the question says so. After the installed program
+// was updated, the station gets its new files first (its zorb then runs the upgrades).
 //
 // For tests only: ZORB_STATION_ANSWER=yes or no answers the question without a window.
 
@@ -100,7 +101,18 @@ int main(int argc, char** argv)
             extra << arg;
     }
 
-    if (!zorb::StationReady(dir)) {
+    const QString here = QCoreApplication::applicationDirPath();
+    const zorb::InstallSources sources{here, zorb::DefaultInstallDataDir(here)};
+    if (zorb::StationReady(dir)) {
+        const zorb::StationMade refreshed = zorb::RefreshStation(dir, sources);
+        for (const QString& line : refreshed.done)
+            std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+        if (!refreshed.ok) {
+            ShowFailure(QStringLiteral("Az állomás frissítése nem sikerült:|") + refreshed.error);
+            return 1;
+        }
+    } else {
         const Answer answer = AskNewStation(dir);
         if (answer != Answer::Yes)
             return answer == Answer::No ? 0 : 1;
@@ -112,9 +124,7 @@ int main(int argc, char** argv)
                                       .arg(QDir::toNativeSeparators(dir))));
         progress.show();
         QCoreApplication::processEvents();
-        const QString here = QCoreApplication::applicationDirPath();
-        const zorb::StationMade made = zorb::MakeStation(dir, {here, zorb::DefaultInstallDataDir(here)},
-                                                         [] { QCoreApplication::processEvents(); });
+        const zorb::StationMade made = zorb::MakeStation(dir, sources, [] { QCoreApplication::processEvents(); });
         progress.hide();
         for (const QString& line : made.done)
             std::printf("%s\n", qPrintable(line));

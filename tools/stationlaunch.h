@@ -33,6 +33,15 @@ struct StationMade
     QStringList done; // the installer's steps, then "set up the databases"
 };
 
+// Brings a station made from this installation up to it after the program was updated:
+// when the installed zorb differs from the station's copy, the installation data (zorb.dat,
+// zorb.lgo, zorbhlp.ind, the upgrade scripts), the help pages, the shipped report designs
+// and then the executables are copied over the station's, each file replaced whole; the
+// station's zorb applies the upgrade scripts at its next start. zorbp.ini, keld.ini, the
+// databases and report designs of other names stay. Nothing is copied while the two zorb
+// files are the same.
+StationMade RefreshStation(const QString& dir, const InstallSources& sources);
+
 // Makes a station in dir: the installation from sources, then the station's own
 // "zorb -SETUP -P:<dir>" builds its databases. idle runs while the set-up runs (a window
 // keeps answering). Refuses a folder with a database, as the installer does.

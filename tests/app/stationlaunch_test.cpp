@@ -1,7 +1,8 @@
 // The installed program's menu entry, zorb-station, with a home folder of its own: the first
 // start asks (answered through ZORB_STATION_ANSWER, which exists for tests), makes the user's
 // station in ~/.local/share/zorb with the simulated scale and opens it; a declined or
-// unanswerable question makes nothing; the next start opens the station without asking.
+// unanswerable question makes nothing; the next start opens the station without asking, and
+// after an update of the installed program brings the station's files up to it first.
 
 #include "common/inifile.h"
 #include "support/testutil.h"
@@ -90,6 +91,22 @@ TEST_F(UserStation, FirstStartAsksMakesTheStationWithTheSimulatedScaleAndOpensIt
 
     // The next start opens it without a question (a "no" would end it at once).
     OpensTheStation("no");
+
+    // The installed program was updated (here: the station's copies are older): the next start
+    // brings the station's program, data and shipped designs up to it first; its settings and
+    // a design of its own stay.
+    const QByteArray installed = testutil::readBytes(Tool("zorb"));
+    ASSERT_TRUE(testutil::writeBytes(Station("zorb"), installed + QByteArray("older")));
+    ASSERT_TRUE(testutil::writeBytes(Station("zorb.dat"), QByteArray("older data")));
+    ASSERT_TRUE(QFile::remove(Station("reports/rvszallito.zrp")));
+    ASSERT_TRUE(testutil::writeBytes(Station("reports/sajat.zrp"), QByteArray("own design")));
+    const QByteArray settings = testutil::readBytes(Station("zorbp.ini"));
+    OpensTheStation("no");
+    EXPECT_TRUE(testutil::readBytes(Station("zorb")) == installed);
+    EXPECT_TRUE(testutil::readBytes(Station("zorb.dat")) == testutil::readBytes(QStringLiteral(ZORB_BUILD_DIR "/data/zorb.dat")));
+    EXPECT_TRUE(QFileInfo::exists(Station("reports/rvszallito.zrp")));
+    EXPECT_EQ(testutil::readBytes(Station("reports/sajat.zrp")), QByteArray("own design"));
+    EXPECT_EQ(testutil::readBytes(Station("zorbp.ini")), settings);
 }
 
 } // namespace
