@@ -108,6 +108,7 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         actions.edit = links.edit;
         actions.writeExport = links.writeExport;
         actions.print = links.print;
+        actions.missingDesign = links.missingDesign;
         actions.printList = links.printList;
         actions.printDrying = links.printDrying;
         actions.measure = [&masterData](const QString& prompt) { return masterData.Measure(prompt, true); };

@@ -23,6 +23,8 @@ struct TicketListLinks
     TicketExportFn writeExport;
     // Prints a ticket with the report of the key (prt.merlegjegy, prt.szallito).
     std::function<void(int merlegid, const QString& reportKey)> print;
+    // The operator's message when a ticket design is missing; empty when it is there.
+    std::function<QString(const QString& reportKey)> missingDesign;
     // Prints the listed tickets: a user list by identifier, the drying list.
     std::function<void(const QString& listId, const QString& title)> printList;
     std::function<void(const QString& title)> printDrying;

@@ -26,6 +26,7 @@ TWeightDisplay* AttachScaleLink(Tfmerlegmain& window, Tserial& link, TScaleSimul
         t.stable = Translate(QStringLiteral("suly.stabil"), QStringLiteral("STABIL"));
         t.motion = Translate(QStringLiteral("suly.mozog"), QStringLiteral("mozgásban"));
         t.noSignal = Translate(QStringLiteral("suly.nincsjel"), QStringLiteral("Nincs jel"));
+        t.simulated = Translate(QStringLiteral("suly.szimulalt"), QStringLiteral("SZIMULÁLT"));
         weight->setTexts(t);
     };
     translateTexts();

@@ -71,6 +71,11 @@ std::function<void(int, const QString&)> MakeTicketPrintService(DataModule& dm, 
     };
 }
 
+std::function<QString(const QString&)> MakeTicketDesignCheck(DataModule& dm, const TicketEnv& env)
+{
+    return [&dm, env](const QString& reportKey) { return TicketDesignMissing(MakePrintEnv(dm, env), reportKey); };
+}
+
 namespace {
 
 // What the list page shows: its conditions, order, totals, texts and the grid's captions.

@@ -32,6 +32,10 @@ reports::PrintEnv MakePrintEnv(DataModule& dm, const TicketEnv& env);
 std::function<void(int merlegid, const QString& reportKey)> MakeTicketPrintService(DataModule& dm, const TicketEnv& env,
                                                                                      std::function<QWidget*()> owner);
 
+// The ticket page's check before "close and print": the operator's message when the design
+// of the report key is not in the report folder, empty when it is there.
+std::function<QString(const QString& reportKey)> MakeTicketDesignCheck(DataModule& dm, const TicketEnv& env);
+
 // The list page's printouts: the user list of an identifier and the drying list, each of
 // the tickets the list page of owner() lists, in the preview window; a failure goes to the
 // error log and is shown.

@@ -87,6 +87,7 @@ void ZorbStation::Parts::wire()
         }
     };
     listLinks.print = MakeTicketPrintService(dm, ticketEnv, [this] { return window.get(); });
+    listLinks.missingDesign = MakeTicketDesignCheck(dm, ticketEnv);
     const ListPrintServices listPrint = MakeListPrintServices(dm, ticketEnv, [this] { return window.get(); });
     listLinks.printList = listPrint.printList;
     listLinks.printDrying = listPrint.printDrying;

@@ -1,9 +1,11 @@
 // zorbdemo: fills a weighing database with sample master data and tickets.
 //
-//   zorbdemo -DB=merleg.fdb [-TICKETS=300] [-MONTHS=4] [-SEED=n]
+//   zorbdemo -DB=merleg.fdb [-P:<station folder>] [-PRE=<prefix>] [-TICKETS=300] [-MONTHS=4] [-SEED=n]
 //
-// The tickets run from MONTHS months ago to now. A database that already has tickets is
-// left alone unless -FORCE is given.
+// The tickets run from MONTHS months ago to now. They carry the station prefix of the
+// station's zorbp.ini in the folder of option P (its prg/pre, as the station's own new
+// tickets do), or the prefix of option PRE; without either "A". A database that already
+// has tickets is left alone unless -FORCE is given.
 
 #include "common/cmdline.h"
 #include "core/sqlkit.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv)
     const QString db = options.value(QStringLiteral("DB"));
     if (db.isEmpty() || options.has(QStringLiteral("HELP"))) {
         zorb::PrintLine(
-            stdout, QStringLiteral("zorbdemo -DB=merleg.fdb [-TICKETS=300] [-MONTHS=4] [-SEED=n] [-FORCE]"));
+            stdout, QStringLiteral("zorbdemo -DB=merleg.fdb [-P:<station folder>] [-PRE=<prefix>] [-TICKETS=300] "
+                                   "[-MONTHS=4] [-SEED=n] [-FORCE]"));
         return db.isEmpty() ? 2 : 0;
     }
     try {
@@ -41,6 +44,10 @@ int main(int argc, char** argv)
         const int months = options.has(QStringLiteral("MONTHS"))
             ? options.value(QStringLiteral("MONTHS")).toInt()
             : 4;
+        if (options.has(QStringLiteral("PRE")))
+            spec.prefix = options.value(QStringLiteral("PRE")).trimmed();
+        else if (options.has(QStringLiteral("P")))
+            spec.prefix = zorb::StationPrefixOf(options.value(QStringLiteral("P")));
         if (options.has(QStringLiteral("SEED")))
             spec.seed = options.value(QStringLiteral("SEED")).toLongLong();
         spec.to = QDateTime::currentDateTime();

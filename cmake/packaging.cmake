@@ -1,9 +1,10 @@
 # The Debian package: programs under /opt/zorb/bin, the installation data under
 # /opt/zorb/data (where zorb-install looks for it beside its own folder), desktop entries
-# and an icon. scripts/package builds it with CPack.
+# and an icon. The menu entry starts zorb-station, which opens the user's own station
+# (~/.local/share/zorb) and makes it on the first start. scripts/package builds it with CPack.
 
 set(ZORB_PREFIX /opt/zorb)
-install(TARGETS zorb keld zorb-install zorbdat zorbscale indicatorsim zorbdemo zorbverify
+install(TARGETS zorb keld zorb-install zorb-station zorbdat zorbscale indicatorsim zorbdemo zorbverify
         RUNTIME DESTINATION ${ZORB_PREFIX}/bin)
 install(FILES ${ZORB_DATA_OUT}/zorb.dat ${ZORB_DATA_OUT}/zorb.lgo ${ZORB_DATA_OUT}/zorbhlp.ind
               ${ZORB_DATA_OUT}/zorb.up ${ZORB_DATA_OUT}/merleg.up

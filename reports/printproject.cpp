@@ -49,6 +49,44 @@ QString PrintProjectFile(const PrintEnv& pe, const PrintRequest& request)
     return QDir(pe.reportDir).filePath(name + QStringLiteral(".zrp"));
 }
 
+namespace {
+
+QString MissingFileText(const PrintEnv& pe, const QString& file)
+{
+    return FormatText(pe.tr(QStringLiteral("prt.nincsminta"), QStringLiteral("A nyomtatási minta nem található: %s")),
+                      {QDir::toNativeSeparators(file)});
+}
+
+} // namespace
+
+QString MissingProjectText(const PrintEnv& pe, const PrintRequest& request)
+{
+    const QString file = PrintProjectFile(pe, request);
+    return QFileInfo(file).isFile() ? QString() : MissingFileText(pe, file);
+}
+
+bool OpenPrintProject(const PrintEnv& pe, const QString& file, ReportProject& project, QString* error)
+{
+    if (!QFileInfo(file).isFile()) {
+        if (error)
+            *error = MissingFileText(pe, file);
+        return false;
+    }
+    QString reason;
+    if (project.open(file, &reason))
+        return true;
+    if (error) {
+        // A file that does not parse: the engine's reason after the file's name ("line 3: ...");
+        // one that cannot be read has nothing more to say.
+        const QString named = file + QStringLiteral(": ");
+        const QString detail = reason.startsWith(named) ? reason.mid(named.size()) : QString();
+        *error = FormatText(pe.tr(QStringLiteral("prt.hibasminta"), QStringLiteral("A nyomtatási minta nem nyitható meg: %s")),
+                            {QDir::toNativeSeparators(file)})
+                 + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
+    }
+    return false;
+}
+
 QMap<QString, QString> CompanyHeaderParams(const PrintEnv& pe, const QDateTime& now)
 {
     QMap<QString, QString> p;
@@ -142,7 +180,7 @@ bool PrintProject(const PrintEnv& pe, const PrintRequest& request, QString* erro
 
     ReportProject project;
     QString openError;
-    if (!project.open(file, &openError))
+    if (!OpenPrintProject(pe, file, project, &openError))
         return fail(openError);
     log(QStringLiteral("fn.PrintProject/Open ok"));
     // The caller's parameters may replace the header's (a report of its own company line).

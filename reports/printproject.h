@@ -106,6 +106,16 @@ QMap<QString, QString> CompanyHeaderParams(const PrintEnv& pe, const QDateTime& 
 // hidden when prt.merlegjegy-alairas3 is empty.
 void AdjustTicketPage(const PrintEnv& pe, ReportProject& project);
 
+// The operator's message when the project file of a request is not there, in the operator's
+// language (prt.nincsminta: "A nyomtatási minta nem található: %s" with the file); empty when
+// it is there.
+QString MissingProjectText(const PrintEnv& pe, const PrintRequest& request);
+
+// Opens a printout's project file. When it cannot, error gets the operator's message: the
+// missing file's (MissingProjectText), or for a file that cannot be read prt.hibasminta
+// ("A nyomtatási minta nem nyitható meg: %s") with the file and the engine's reason.
+bool OpenPrintProject(const PrintEnv& pe, const QString& file, ReportProject& project, QString* error = nullptr);
+
 // Runs the report and hands it to the output. False with a message when the project cannot
 // be opened, the run has no page or the output failed.
 bool PrintProject(const PrintEnv& pe, const PrintRequest& request, QString* error = nullptr);

@@ -35,6 +35,15 @@ bool Merlegjegynyomtat(const reports::PrintEnv& pe, const TicketEnv& env, int me
     return true;
 }
 
+QString TicketDesignMissing(const reports::PrintEnv& pe, const QString& reportKey)
+{
+    reports::PrintRequest request;
+    request.mode = reports::PrintMode::Ticket;
+    request.key = reportKey;
+    request.defaultFile = reportKey == kDeliveryNoteReport ? kDeliveryNoteReportFile : kTicketReportFile;
+    return reports::MissingProjectText(pe, request);
+}
+
 std::function<bool(reports::PrintRun&)> PreviewOutput(QWidget* owner)
 {
     return [owner](reports::PrintRun& run) {

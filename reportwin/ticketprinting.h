@@ -17,6 +17,10 @@ namespace zorb {
 bool Merlegjegynyomtat(const reports::PrintEnv& pe, const TicketEnv& env, int merlegid, const QString& reportKey,
                        const QString& signer, QString* error = nullptr);
 
+// The operator's message when the design of reportKey (kTicketReport or
+// kDeliveryNoteReport) is not in the report folder; empty when it is there.
+QString TicketDesignMissing(const reports::PrintEnv& pe, const QString& reportKey);
+
 // The output that shows a run in the preview window, modally, and reads back the size,
 // zoom and copies the operator left.
 std::function<bool(reports::PrintRun&)> PreviewOutput(QWidget* owner);

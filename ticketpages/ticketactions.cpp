@@ -474,6 +474,17 @@ bool TTicketActions::MerlegjegyLezarIndit(bool silent)
     const int answer = ask(caption, TicketConfirmText(m_env, t), m_env.tr(QStringLiteral("mjegyzarsel")), 1, 3);
     if (answer != 1 && answer != 2)
         return false;
+    // A printout without its design would close the ticket and print nothing: the operator is
+    // told first and the ticket stays open (closing without printing is still offered).
+    if (answer == 1 && m_services.missingDesign) {
+        const QString missing = m_services.missingDesign(kPrintTicket);
+        if (!missing.isEmpty()) {
+            ask(caption,
+                missing + u'|' + m_env.tr(QStringLiteral("mjegynyitvamarad"), QStringLiteral("A mérlegjegy nyitva maradt.")),
+                QStringLiteral("OK"), 1, 1);
+            return false;
+        }
+    }
     const ClosingResult closed = Merlegjegylezar(m_env, id, m_services.writeExport);
     if (answer == 1 && closed.serial > 0 && m_services.print)
         m_services.print(id, kPrintTicket);

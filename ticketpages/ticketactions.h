@@ -51,6 +51,9 @@ struct TicketActionServices
     std::function<QString()> photoList;
     // Prints a ticket with the report of the parameter key (prt.merlegjegy, prt.szallito).
     std::function<void(int merlegid, const QString& reportKey)> print;
+    // The operator's message when the design of the report key cannot be found (empty when
+    // it is there): "close and print" asks it before anything is closed.
+    std::function<QString(const QString& reportKey)> missingDesign;
     // Prints the listed tickets as the user list of the identifier (mode 2), titled title.
     std::function<void(const QString& listId, const QString& title)> printList;
     // Prints the listed tickets as the drying list, titled title.

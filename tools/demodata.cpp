@@ -4,6 +4,8 @@
 #include "tickets/tickethistory.h"
 #include "tickets/ticketenv.h"
 
+#include "common/dirs.h"
+#include "common/inifile.h"
 #include "core/sqlkit.h"
 
 #include <QStringList>
@@ -30,6 +32,12 @@ void RequireContiguous(SqlConnection& db, const QString& table, const QString& k
 }
 
 } // namespace
+
+QString StationPrefixOf(const QString& configDir)
+{
+    const IniFile ini(JoinPath(configDir, QStringLiteral("zorbp.ini")));
+    return ini.readString(QStringLiteral("prg"), QStringLiteral("pre")).trimmed();
+}
 
 DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
 {
@@ -147,7 +155,7 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
     // before it), so each of them needs a row of its own below.
     TicketEnv env;
     env.db = &db;
-    env.stationPrefix = QStringLiteral("A");
+    env.stationPrefix = spec.prefix.left(3);
     if (spec.history)
         WithHistory(env, [](TicketHistoryTransaction&) {});
     const qint64 lastBefore =
@@ -158,7 +166,7 @@ DemoDataResult GenerateDemoData(SqlConnection& db, const DemoDataSpec& spec)
     // order so that each year's numbers run from 1.
     const QString block = QStringLiteral(R"(EXECUTE BLOCK (n INTEGER = ?, t0 TIMESTAMP = ?, span BIGINT = ?,
   seed BIGINT = ?, p0 INTEGER = ?, pc INTEGER = ?, a0 INTEGER = ?, ac INTEGER = ?,
-  k0 INTEGER = ?, kc INTEGER = ?, v0 INTEGER = ?, vc INTEGER = ?, t1 TIMESTAMP = ?)
+  k0 INTEGER = ?, kc INTEGER = ?, v0 INTEGER = ?, vc INTEGER = ?, t1 TIMESTAMP = ?, pre VARCHAR(3) = ?)
 RETURNS (made INTEGER)
 AS
 DECLARE i INTEGER = 0;
@@ -226,7 +234,7 @@ BEGIN
     INSERT INTO TMERLEG (PRE, MEV, MSRSZ, FLAG, FRSZ, CIKK, MNEM, MNEMTIPUS, PARTNER, FUVAR, DB, BTTO, TARA,
       NETTO, LEVOK, LEVONAS, KEZIBTTO, KEZITARA, BTTOIDO, TARAIDO, SZARITALG, SZEMET, VIZ, ELOROSTA, ROSTA,
       VIZELVONAS, TISZTA, CRIDO, PRINTIDO, MEGJ, SZALLIDC, SZALLIDO, DEF, SZINKRON)
-    VALUES ('A', IIF(:flag = '', 0, :yr), IIF(:flag = '', 0, :num), :flag, :plate, :article, :kind, :typ,
+    VALUES (:pre, IIF(:flag = '', 0, :yr), IIF(:flag = '', 0, :num), :flag, :plate, :article, :kind, :typ,
       :partner, :carrier, :pcs, :btto, IIF(:flag = '' AND MOD(:x, 2) = 0, NULL, :tara),
       IIF(:flag = '' AND MOD(:x, 2) = 0, NULL, :btto - :tara), 0, 0, 0, 0, :t,
       IIF(:flag = '' AND MOD(:x, 2) = 0, NULL, DATEADD(5 MINUTE TO :t)), 0, :szemet, :viz, 0, 0, 0,
@@ -240,7 +248,7 @@ END)");
     res.tickets = SingleValue(db,
                               {block,
                                {spec.tickets, spec.from, spanSeconds, spec.seed, partner0, partners, article0,
-                                articles, kind0, kinds, vehicle0, vehicles, spec.to}},
+                                articles, kind0, kinds, vehicle0, vehicles, spec.to, spec.prefix.left(3)}},
                               {.commit = true})
                       .toLongLong();
 

@@ -10,6 +10,7 @@
 // the same seed gives the same tickets.
 
 #include <QDateTime>
+#include <QString>
 
 namespace zorb {
 
@@ -26,7 +27,15 @@ struct DemoDataSpec
     // Every ticket gets its row in the ticket history, so the database verifies clean; the
     // list benchmark's million tickets go without (they then count as made before the history).
     bool history = true;
+    // The station prefix of every ticket (TMERLEG.PRE, up to 3 characters): the prefix that
+    // the station's zorbp.ini gives its new tickets (prg/pre), so its own tickets and the
+    // sample ones read alike.
+    QString prefix = QStringLiteral("A");
 };
+
+// The station prefix of the station whose zorbp.ini is in configDir (prg/pre; empty when it
+// has none or there is no such file).
+QString StationPrefixOf(const QString& configDir);
 
 struct DemoDataResult
 {

@@ -112,6 +112,12 @@ QStringList DefaultStationIni()
     };
 }
 
+QStringList RequiredReportDesigns()
+{
+    return {QStringLiteral("rvmerlegjegy"), QStringLiteral("rvszallito"),    QStringLiteral("rvszaritas"),
+            QStringLiteral("rvelszamolas"), QStringLiteral("rvlista"), QStringLiteral("rvlista-portrait")};
+}
+
 QString InstallStagingName()
 {
     return QStringLiteral(".zorb-install.tmp");
@@ -237,10 +243,15 @@ InstallResult Install(const QString& target, const InstallSources& sources)
         {sources.dataDir, QStringLiteral("zorb.up"), true},
         {sources.dataDir, QStringLiteral("merleg.up"), true},
     };
-    for (const Item& item : items) {
-        if (item.required && !QFileInfo::exists(JoinPath(item.from, item.name))) {
-            r.error = QStringLiteral("Missing %1").arg(
-                QDir::toNativeSeparators(JoinPath(item.from, item.name)));
+    QStringList required;
+    for (const Item& item : items)
+        if (item.required)
+            required << JoinPath(item.from, item.name);
+    for (const QString& design : RequiredReportDesigns())
+        required << JoinPath(JoinPath(sources.dataDir, QStringLiteral("reports")), design + QStringLiteral(".zrp"));
+    for (const QString& path : required) {
+        if (!QFileInfo::exists(path)) {
+            r.error = QStringLiteral("Missing %1").arg(QDir::toNativeSeparators(path));
             return r;
         }
     }

@@ -37,6 +37,11 @@ QStringList DefaultStationIni();
 // into archives named zorb-….zip.
 QStringList DefaultKeldIni(const QString& dir);
 
+// The report designs a station prints with (reports/<name>.zrp of the data folder): the
+// ticket, the delivery note, the drying list, the settlement sheet and the user lists. An
+// installation without them could close a ticket but not print it, so they are required.
+QStringList RequiredReportDesigns();
+
 // The folder inside the target in which an installation is made before it is moved into
 // place.
 QString InstallStagingName();
@@ -47,7 +52,9 @@ QString InstallStagingName();
 // disk, a missing source) removes the staging folder and a target folder it made. What a
 // killed run left is dealt with at the next run: with its commit mark the move is finished
 // (and that is the result), without it the staging folder is removed first.
-// Refuses (ok = false, nothing changed) when zorb.fdb or merleg.fdb already exists there.
+// Refuses (ok = false, nothing changed) when zorb.fdb or merleg.fdb already exists there,
+// or when a required source (zorb, keld, zorb.dat, the upgrade scripts, the report designs)
+// is missing.
 // An existing zorbp.ini is kept.
 InstallResult Install(const QString& target, const InstallSources& sources);
 

@@ -8,6 +8,7 @@ namespace zorb {
 QMetaObject::Connection ShowLinkOn(TWeightDisplay& display, Tserial& link)
 {
     auto show = [&display, &link] {
+        display.setSimulated(link.indicatorType() == IndicatorType::Simulated);
         display.showState(link.valid(), link.stable(), link.measuring(), link.weight());
     };
     show();

@@ -2,7 +2,7 @@
 
 // Keeps a weight display in step with the scale link: every redraw of the link (a frame, a
 // tick, a measurement starting or ending) shows the link's weight, valid, stable and
-// measuring state.
+// measuring state, and whether the weight is the simulated indicator's.
 
 #include <QMetaObject>
 

@@ -14,6 +14,8 @@ namespace {
 
 const QColor StableColour(0, 128, 0);
 const QColor UnstableColour(128, 0, 0);
+// The simulated scale's mark: black on amber, as a warning sign.
+const QColor SimulatedBackground(255, 193, 7);
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -25,11 +27,23 @@ void setColour(QLabel* label, const QColor& colour)
 } // namespace
 
 TWeightDisplay::TWeightDisplay(QWidget* parent)
-    : QWidget(parent), m_weight(new QLabel(this)), m_mark(new QLabel(this))
+    : QWidget(parent), m_simulated(new QLabel(this)), m_weight(new QLabel(this)), m_mark(new QLabel(this))
 {
     setObjectName(QStringLiteral("lsuly"));
     m_weight->setObjectName(QStringLiteral("lsulyertek"));
     m_mark->setObjectName(QStringLiteral("lsulyjel"));
+    m_simulated->setObjectName(QStringLiteral("lsulyszim"));
+    m_simulated->setAlignment(Qt::AlignCenter);
+    m_simulated->setAutoFillBackground(true);
+    QPalette sp = m_simulated->palette();
+    sp.setColor(QPalette::Window, SimulatedBackground);
+    sp.setColor(QPalette::WindowText, Qt::black);
+    m_simulated->setPalette(sp);
+    QFont sf = m_simulated->font();
+    sf.setBold(true);
+    m_simulated->setFont(sf);
+    m_simulated->setText(m_texts.simulated);
+    m_simulated->hide();
     m_weight->setAlignment(Qt::AlignCenter);
     m_mark->setAlignment(Qt::AlignCenter);
     QFont f = m_weight->font();
@@ -43,6 +57,7 @@ TWeightDisplay::TWeightDisplay(QWidget* parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    box->addWidget(m_simulated);
     box->addWidget(m_weight);
     box->addWidget(m_mark);
     showState(false, false, false, 0);
@@ -51,7 +66,16 @@ TWeightDisplay::TWeightDisplay(QWidget* parent)
 void TWeightDisplay::setTexts(const Texts& texts)
 {
     m_texts = texts;
+    m_simulated->setText(m_texts.simulated);
     refresh();
+}
+
+void TWeightDisplay::setSimulated(bool simulated)
+{
+    if (simulated == m_isSimulated)
+        return;
+    m_isSimulated = simulated;
+    m_simulated->setVisible(simulated);
 }
 
 void TWeightDisplay::refresh()

@@ -7,6 +7,7 @@
 #include "core/singleinstance.h"
 #include "core/sqlkit.h"
 #include "core/upgrade.h"
+#include "tools/installer.h"
 #include "tools/upgradeencoder.h"
 #include "support/testutil.h"
 #include "toolrun.h"
@@ -105,6 +106,13 @@ TEST_F(NewStation, InstallThenSetupBuildsBothDatabasesAndASecondRunChangesNothin
     for (const char* f : {"zorb", "keld", "zorbp.ini", "zorb.dat", "zorb.up", "merleg.up",
                           "zorb.fdb", "merleg.fdb"})
         EXPECT_TRUE(QFileInfo::exists(In(f))) << f;
+    // Every design the program prints with came with it, the same as shipped.
+    const QDir shipped(testutil::fixturePath(QStringLiteral("../data/reports")));
+    const QStringList designs = shipped.entryList({QStringLiteral("*.zrp")}, QDir::Files);
+    EXPECT_EQ(designs.size(), RequiredReportDesigns().size());
+    for (const QString& design : designs)
+        EXPECT_EQ(testutil::readBytes(QDir(In("reports")).filePath(design)), testutil::readBytes(shipped.filePath(design)))
+            << qPrintable(design);
 
     const ProcessRun first = RunSetup();
     ASSERT_EQ(first.code, 0) << qPrintable(first.err);

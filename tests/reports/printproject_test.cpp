@@ -180,4 +180,35 @@ TEST_F(PrintProjectTest, OutputFailureIsReportedAndNothingIsKept)
     EXPECT_FALSE(options.contains(kCopiesOption));
 }
 
+TEST_F(PrintProjectTest, ADesignThatCannotBeOpenedIsToldInTheOperatorsLanguage)
+{
+    QFile bad(dir.filePath(QStringLiteral("rossz.zrp")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("report 1 name=rossz\nnonsense here\n");
+    bad.close();
+    struct Case
+    {
+        const char* design;      // the option's value
+        const char* translation; // the store's text for the key, or none
+        QString expected;
+    };
+    const QString missing = QDir::toNativeSeparators(dir.filePath(QStringLiteral("nincsilyen.zrp")));
+    const QString broken = QDir::toNativeSeparators(dir.filePath(QStringLiteral("rossz.zrp")));
+    for (const Case& c : {Case{"nincsilyen", nullptr, QStringLiteral("A nyomtatási minta nem található: ") + missing},
+                          Case{"nincsilyen", "Report design not found: %s", QStringLiteral("Report design not found: ") + missing},
+                          Case{"rossz", nullptr, QStringLiteral("A nyomtatási minta nem nyitható meg: ") + broken}}) {
+        options[QStringLiteral("prt.merlegjegy")] = QString::fromLatin1(c.design);
+        pe.translate = [&c](const QString& key, const QString& def) {
+            return c.translation && key == QLatin1String("prt.nincsminta") ? QString::fromUtf8(c.translation) : def;
+        };
+        QString error;
+        EXPECT_FALSE(PrintProject(pe, Ticket(), &error)) << c.design;
+        EXPECT_TRUE(error.startsWith(c.expected)) << c.design << ": " << qPrintable(error);
+        EXPECT_EQ(MissingProjectText(pe, Ticket()).isEmpty(), QLatin1String(c.design) == QLatin1String("rossz")) << c.design;
+    }
+    EXPECT_TRUE(runs.isEmpty());
+    options.remove(QStringLiteral("prt.merlegjegy"));
+    EXPECT_EQ(MissingProjectText(pe, Ticket()), QString());
+}
+
 } // namespace

@@ -335,6 +335,30 @@ TEST(LinkDisplay, WeightShowsStabilityInColourAndWords)
     }
 }
 
+TEST(LinkDisplay, AWeightOfTheSimulatedScaleIsMarkedAsSuch)
+{
+    Tserial link(Timings, std::make_unique<FakeSerialPort>());
+    IniFile ini;
+    ini.setText(iniText(QStringLiteral("SIMULATED"), QStringLiteral("1"), QStringLiteral("COM2")));
+    link.ReadConfig(ini, QStringLiteral("merleg"));
+    TWeightDisplay display;
+    ShowLinkOn(display, link);
+    EXPECT_FALSE(display.simulatedLabel()->isHidden());
+    EXPECT_EQ(display.simulatedLabel()->text(), QStringLiteral("SZIMULÁLT"));
+    TWeightDisplay::Texts texts;
+    texts.simulated = QStringLiteral("SIMULATED");
+    display.setTexts(texts);
+    EXPECT_EQ(display.simulatedLabel()->text(), QStringLiteral("SIMULATED"));
+
+    // A real indicator configured instead: the mark goes at the next redraw.
+    for (const char* type : {"EMX", "RINSTRUM", "NINCS"}) {
+        ini.setText(iniText(QString::fromLatin1(type), QStringLiteral("1"), QStringLiteral("COM2")));
+        link.ReadConfig(ini, QStringLiteral("merleg"));
+        link.RefreshDisplay();
+        EXPECT_TRUE(display.simulatedLabel()->isHidden()) << type;
+    }
+}
+
 // Control lines: a pseudo-terminal has none, so the fake port stands in.
 TEST(LinkLines, SetLineDrivesDtrRtsAndLogsTheLogicalValue)
 {

@@ -9,6 +9,7 @@
 #include "common/inifile.h"
 #include "core/language.h"
 #include "core/params.h"
+#include "reportwin/ticketprinting.h"
 #include "scale/measure.h"
 #include "scale/tserial.h"
 #include "support/fbtestdb.h"
@@ -20,11 +21,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -334,6 +337,46 @@ TEST_F(TicketActionsTest, TareFirstThenGrossOffersClosingOnlyAfterTheSecond)
     actions->btnlezar->click();
     EXPECT_EQ(Col(id, QStringLiteral("MSRSZ")).toInt(), 1);
     EXPECT_TRUE(printed.isEmpty());
+}
+
+TEST_F(TicketActionsTest, CloseAndPrintWithoutItsDesignTellsSoAndLeavesTheTicketOpen)
+{
+    // The station's report folder without the ticket's design; the texts of a Hungarian station.
+    QTemporaryDir reportDir;
+    reports::PrintEnv pe;
+    pe.reportDir = reportDir.path();
+    pe.translate = env.translate;
+    services.missingDesign = [&pe](const QString& key) { return TicketDesignMissing(pe, key); };
+    const int id = NewRow(38000, 14000);
+    Exec(QStringLiteral("UPDATE TMERLEG SET BTTOIDO=?, TARAIDO=? WHERE MERLEGID=?"),
+         {At(2026, 1, 5, 8, 0, 0), At(2026, 1, 5, 9, 0, 0), id});
+    MakePage();
+
+    answers = {1, 1}; // close and print; the message's OK
+    actions->btnlezar->click();
+    ASSERT_EQ(questions.size(), 2u);
+    const QString design = QDir::toNativeSeparators(reportDir.filePath(QStringLiteral("rvmerlegjegy.zrp")));
+    EXPECT_EQ(questions.at(1).caption, language.Translate(QStringLiteral("mjegyzarasa")));
+    EXPECT_EQ(questions.at(1).text,
+              QStringLiteral("A nyomtatási minta nem található: ") + design + QStringLiteral("|A mérlegjegy nyitva maradt."));
+    EXPECT_EQ(questions.at(1).buttons, QStringLiteral("OK"));
+    EXPECT_EQ(Col(id, QStringLiteral("MEV")).toInt(), 0);
+    EXPECT_EQ(Col(id, QStringLiteral("FLAG")).toString(), QString());
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_TRUE(exported.isEmpty());
+    EXPECT_EQ(Current(), id);
+
+    // Closing without printing needs no design.
+    answers = {2};
+    actions->btnlezar->click();
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_EQ(Col(id, QStringLiteral("FLAG")).toString(), QStringLiteral("C"));
+    EXPECT_TRUE(printed.isEmpty());
+
+    // With the design in place the check lets the printout through.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORB_TEST_FIXTURES "/../data/reports/rvmerlegjegy.zrp"),
+                            reportDir.filePath(QStringLiteral("rvmerlegjegy.zrp"))));
+    EXPECT_EQ(TicketDesignMissing(pe, QStringLiteral("prt.merlegjegy")), QString());
 }
 
 TEST_F(TicketActionsTest, LettingGoOfBOrTOnTheListWeighs)

@@ -36,7 +36,14 @@ protected:
         for (const char* f : {"zorb.dat", "zorb.up", "merleg.up"})
             ASSERT_TRUE(testutil::writeBytes(QDir(sources.dataDir).filePath(QString::fromLatin1(f)),
                                              QByteArray("data ") + f));
+        for (const QString& design : RequiredReportDesigns())
+            ASSERT_TRUE(testutil::writeBytes(Design(design), QByteArray("design ") + design.toUtf8()));
         target = QDir(tmp.path()).filePath(QStringLiteral("station"));
+    }
+
+    QString Design(const QString& name) const
+    {
+        return QDir(sources.dataDir).filePath(QStringLiteral("reports/") + name + QStringLiteral(".zrp"));
     }
 
     QString In(const char* name) const { return QDir(target).filePath(QString::fromLatin1(name)); }
@@ -57,6 +64,11 @@ TEST_F(Installer, MakesAProgramDirectoryWithEmptyDatabases)
         EXPECT_EQ(testutil::readBytes(QDir(target).filePath(ExecutableName(QString::fromLatin1(exe)))),
                   QByteArray("program ") + exe);
     EXPECT_FALSE(QFileInfo::exists(In("zorb.lgo"))); // optional, not built here
+    // The station prints with the designs of its reports/ folder.
+    for (const QString& design : RequiredReportDesigns())
+        EXPECT_EQ(testutil::readBytes(QDir(target).filePath(QStringLiteral("reports/") + design + QStringLiteral(".zrp"))),
+                  QByteArray("design ") + design.toUtf8())
+            << qPrintable(design);
 
     const IniFile ini(In("zorbp.ini"));
     EXPECT_EQ(ini.readString(QStringLiteral("prg"), QStringLiteral("lang")), QStringLiteral("hu"));
@@ -92,6 +104,22 @@ TEST_F(Installer, RefusesAnExistingDatabaseAndChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(In("zorb.fdb")));
     EXPECT_FALSE(QFileInfo::exists(In("zorbp.ini")));
     EXPECT_FALSE(QFileInfo::exists(In(".zorb-install.tmp")));
+}
+
+TEST_F(Installer, RefusesADataFolderWithoutTheReportDesigns)
+{
+    // A station that could close a ticket but not print it is not made.
+    for (const char* design : {"rvmerlegjegy", "rvlista-portrait"}) {
+        const QString path = Design(QString::fromLatin1(design));
+        const QByteArray bytes = testutil::readBytes(path);
+        ASSERT_TRUE(QFile::remove(path));
+        const InstallResult r = Install(target, sources);
+        EXPECT_FALSE(r.ok) << design;
+        EXPECT_EQ(r.error, QStringLiteral("Missing ") + QDir::toNativeSeparators(path));
+        EXPECT_FALSE(QFileInfo::exists(target)) << design;
+        ASSERT_TRUE(testutil::writeBytes(path, bytes));
+    }
+    EXPECT_TRUE(Install(target, sources).ok);
 }
 
 TEST_F(Installer, AFailureHalfWayLeavesNothingBehind)
