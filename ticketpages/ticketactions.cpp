@@ -162,6 +162,7 @@ void TTicketActions::build()
     bind(acviewjav, &QAction::triggered, &TTicketActions::EditTicket);
     bind(m_page.grmerlegview, &QAbstractItemView::doubleClicked, &TTicketActions::EditTicket);
     // B and T let go on the list weigh gross and tare, for a keyboard at the scale house.
+    m_grid = m_page.grmerlegview;
     m_page.grmerlegview->installEventFilter(this);
     bind(btnmdel, &QPushButton::clicked, &TTicketActions::DeleteTicket);
     bind(acdel, &QAction::triggered, &TTicketActions::DeleteTicket);
@@ -296,7 +297,7 @@ bool TTicketActions::eventFilter(QObject* watched, QEvent* event)
         RunLogged(this, [this] { run([this] { FullCloneAsked(); }); });
         return true;
     }
-    if (watched == m_page.grmerlegview && event->type() == QEvent::KeyRelease) {
+    if (watched == m_grid && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !key->isAutoRepeat() && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (key->key() == Qt::Key_B || key->key() == Qt::Key_T)) {

@@ -168,6 +168,9 @@ private:
     void requery(int merlegid = 0);
 
     TTicketListPage& m_page;
+    // The list's grid, whose keys the panel watches: compared by address only, since its
+    // events still come while the page is being destroyed.
+    const QObject* m_grid = nullptr;
     TicketEnv m_env;
     TicketActionServices m_services;
 };
