@@ -13,17 +13,40 @@
 
 using namespace zorb;
 
+namespace {
+
+// A link on a fake port whose CTS is the position sensor and DTR the barrier.
+struct BarrierLine
+{
+    FakeSerialPort* fake = nullptr;
+    QTemporaryDir logDir;
+    Tserial link{LinkTimings{1000, 200, 500}, makePort()};
+    TBarrier barrier{configured(link)};
+
+    std::unique_ptr<SerialPort> makePort()
+    {
+        auto port = std::make_unique<FakeSerialPort>();
+        fake = port.get();
+        return port;
+    }
+    Tserial& configured(Tserial& l)
+    {
+        l.setLogDirectory(logDir.path());
+        IniFile ini;
+        ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nsorompoin=CTS\nsorompoout=DTR\n"));
+        l.ReadConfig(ini, QStringLiteral("merleg"));
+        return l;
+    }
+};
+
+} // namespace
+
 TEST(BarrierControls, FollowTheVehicleAndReleaseTheButtonWhenItLeaves)
 {
-    auto port = std::make_unique<FakeSerialPort>();
-    FakeSerialPort* fake = port.get();
-    Tserial link(LinkTimings{1000, 200, 500}, std::move(port));
-    QTemporaryDir logDir;
-    link.setLogDirectory(logDir.path());
-    IniFile ini;
-    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nsorompoin=CTS\nsorompoout=DTR\n"));
-    link.ReadConfig(ini, QStringLiteral("merleg"));
-    TBarrier barrier(link);
+    BarrierLine line;
+    FakeSerialPort* fake = line.fake;
+    Tserial& link = line.link;
+    TBarrier& barrier = line.barrier;
     ASSERT_TRUE(link.OpenLink());
 
     QWidget window;
@@ -65,15 +88,10 @@ TEST(BarrierControls, FollowTheVehicleAndReleaseTheButtonWhenItLeaves)
 // is gone, a line change reaches the main window's controls (and nothing of the editor).
 TEST(BarrierControls, AWindowOpenedOverTheMainWindowHandsTheDisplayBackWhenItGoes)
 {
-    auto port = std::make_unique<FakeSerialPort>();
-    FakeSerialPort* fake = port.get();
-    Tserial link(LinkTimings{1000, 200, 500}, std::move(port));
-    QTemporaryDir logDir;
-    link.setLogDirectory(logDir.path());
-    IniFile ini;
-    ini.setText(QStringLiteral("[merleg]\ntype=EMX\nauto=1\ncom=COM2\nsorompoin=CTS\nsorompoout=DTR\n"));
-    link.ReadConfig(ini, QStringLiteral("merleg"));
-    TBarrier barrier(link);
+    BarrierLine line;
+    FakeSerialPort* fake = line.fake;
+    Tserial& link = line.link;
+    TBarrier& barrier = line.barrier;
     ASSERT_TRUE(link.OpenLink());
 
     QWidget mainWindow;
