@@ -97,8 +97,10 @@ bool QtSerialPort::open()
         m_lastStatus = readStandInInputs();
         writeStandInOutputs();
     }
-    if (m_statusSupported || m_standIn)
-        m_statusTimer.start();
+    // Without lines of its own the port still looks for stand-in lines now and then: the
+    // program that plays the device may start after the link has opened.
+    m_standInLookup = 0;
+    m_statusTimer.start();
     return true;
 }
 
@@ -267,11 +269,17 @@ void QtSerialPort::pollStatus()
 {
     if (!m_port.isOpen())
         return;
+    if (!m_statusSupported && !m_standIn) {
+        // About once a second: has a device player put its stand-in lines beside the port?
+        if (++m_standInLookup % 20 != 0 || !QFileInfo::exists(StandInInputFile(m_port.portName())))
+            return;
+        m_standIn = true;
+        writeStandInOutputs();
+    }
     bool supported = true;
     const int status = m_standIn ? readStandInInputs() : readStatus(&supported);
     if (!supported) {
         m_statusSupported = false;
-        m_statusTimer.stop();
         return;
     }
     // The ring indicator is not a line of the link: only CTS, DSR and RLSD count.

@@ -55,6 +55,7 @@ private:
     int readStandInInputs() const;
     mutable bool m_unsupported = false; // the last operation was refused by the device
     bool m_statusSupported = true;
+    int m_standInLookup = 0; // status ticks without lines, counted for the stand-in lookup
     int m_readBatch = 0; // the minimum the terminal reports readable, 0: as opened
     int m_openedVmin = 0, m_openedVtime = 0;
 };

@@ -59,7 +59,7 @@ TEST(StandInLines, ScriptLinesReachTheBarrierAndTheTriggerDropsAPicture)
     ASSERT_TRUE(link.OpenLink());
     EXPECT_TRUE(link.hasModemStatus());
     EXPECT_FALSE(barrier.inPosition());
-    QTRY_VERIFY_WITH_TIMEOUT(barrier.inPosition(), 3000);
+    ASSERT_TRUE(testutil::waitFor([&] { return barrier.inPosition(); }, 3000));
 
     barrier.SetMayLeave(true);
     const auto outputs = [&] {
@@ -89,4 +89,45 @@ TEST(StandInLines, ScriptLineStepsAndLorryPosition)
     EXPECT_EQ(s.at(1000 + 14000 + 10).lines, 0);
     for (const char* bad : {"line XYZ 1", "line CTS 2", "line CTS", "lorry 100 XYZ"})
         EXPECT_FALSE(s.parse(QString::fromLatin1(bad))) << bad;
+}
+
+// The station may open its link before the program that plays the device puts its stand-in
+// lines beside the port (the demo starts them in that order): the lines count from when they
+// appear, while the weight frames go on.
+TEST(StandInLines, LinesThatAppearAfterTheLinkOpenedReachTheBarrier)
+{
+    serialpty::Pair pair;
+    ASSERT_TRUE(pair.ready());
+    QTemporaryDir work;
+    LinkConfig playerConfig;
+    ApplyIndicatorType(playerConfig, QStringLiteral("RINSTRUM"));
+    QtSerialPort playerPort;
+    SerialPortSettings ps;
+    ps.portName = pair.b();
+    playerPort.setSettings(ps);
+    ASSERT_TRUE(playerPort.open());
+    WeightScript script;
+    ASSERT_TRUE(script.parse(QStringLiteral("hold 15200")));
+    IndicatorPlayer player(playerPort, playerConfig, script, 100);
+    player.start();
+
+    Tserial link(LinkTimings{}, std::make_unique<QtSerialPort>());
+    link.setLogDirectory(work.path());
+    IniFile ini;
+    ini.setText(QStringLiteral("[merleg]\ntype=RINSTRUM\nauto=1\ncom=%1\nsorompoin=CTS\nsorompoout=DTR\n").arg(pair.a()));
+    link.ReadConfig(ini, QStringLiteral("merleg"));
+    TBarrier barrier(link);
+    ASSERT_TRUE(link.OpenLink());
+    ASSERT_TRUE(testutil::waitFor([&] { return link.valid() && link.weight() == 15200; }, 5000));
+    EXPECT_FALSE(link.hasModemStatus());
+
+    QFile lines(pair.a() + QStringLiteral(".lines"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write("CTS=1\n");
+    lines.close();
+    ASSERT_TRUE(testutil::waitFor([&] { return barrier.inPosition(); }, 3000));
+    EXPECT_TRUE(link.hasModemStatus());
+    EXPECT_TRUE(link.valid());
+    link.CloseLink();
+    player.stop();
 }
