@@ -67,7 +67,7 @@ const int kLorries = 30;
 // The loaded and the empty lorries of the indicator's script, in turn.
 const int kLoaded[] = {23480, 18760, 31220};
 const int kEmpty[] = {9180, 8420, 11960};
-const int kStandMs = 1400; // stable in the weighing position
+const int kStandMs = 1000; // stable in the weighing position
 
 // One lorry standing on the scale for a while, with the position sensor (CTS) high.
 QString Standing(int weight)
@@ -102,6 +102,7 @@ public:
     QStringList savedPdfs;
     int weighingDialogs = 0; // weighing dialogs that had to be shown
     bool finished = false;
+    std::function<QString()> describe; // the scale's state, for a failure
 
     Operator()
     {
@@ -119,8 +120,11 @@ public:
     }
     void add(const QString& name, std::function<void()> act)
     {
-        add(name, [] { return QApplication::activeModalWidget() == nullptr; }, std::move(act));
+        add(name, [this] { return idle(); }, std::move(act));
     }
+    // No window open and no step still at work (a weighing, a question, a printout it
+    // started has come back).
+    bool idle() const { return QApplication::activeModalWidget() == nullptr && m_acting == 0; }
     // Ends the day: the open windows are closed one by one (each one's loop has to end
     // before the test can go on), then it is finished.
     void fail(const QString& what)
@@ -128,8 +132,9 @@ public:
         QStringList waiting;
         for (const Answer& a : answers)
             waiting << a.caption;
-        failures << what + QStringLiteral(" (questions still expected: %1; printouts still expected: %2)")
-                               .arg(waiting.join(QStringLiteral(", ")), previewPdfs.join(QStringLiteral(", ")));
+        failures << what + QStringLiteral(" (questions still expected: %1; printouts still expected: %2; %3)")
+                               .arg(waiting.join(QStringLiteral(", ")), previewPdfs.join(QStringLiteral(", ")),
+                                    describe ? describe() : QString());
         steps.clear();
         m_aborting = true;
     }
@@ -141,7 +146,9 @@ private:
             return;
         if (m_aborting) {
             if (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                if (auto* box = qobject_cast<TCustomMessage*>(modal))
+                    box->CloseByProgram(box->escapeAnswer());
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->done(QDialog::Rejected);
                 else
                     modal->close();
@@ -170,7 +177,11 @@ private:
         steps.pop_front();
         m_since.restart();
         // A window that the step opens runs its own loop; this timer goes on in it.
-        QTimer::singleShot(0, this, [act] { act(); });
+        QTimer::singleShot(0, this, [this, act] {
+            ++m_acting;
+            act();
+            --m_acting;
+        });
     }
 
     // Questions, messages and previews that the steps lead to.
@@ -223,6 +234,7 @@ private:
     QTimer m_tick;
     QElapsedTimer m_since;
     bool m_aborting = false;
+    int m_acting = 0; // steps whose action has not returned yet
     QList<QPointer<QWidget>> m_busy;
     QList<QPointer<QWidget>> m_weighingSeen;
 };
@@ -342,10 +354,7 @@ struct ScaleWatch
     }
 };
 
-// Not run yet: the tare weighing from the list after the first closed lorry does not start
-// reliably when driven from the timer (the ticket stays without its tare). Run it by hand
-// with --gtest_also_run_disabled_tests while that is mended.
-TEST_F(DayTest, DISABLED_ThirtyLorriesInAndOutThroughTheMainWindow)
+TEST_F(DayTest, ThirtyLorriesInAndOutThroughTheMainWindow)
 {
     ZorbStation station(*st.dm, *st.startup);
     ASSERT_TRUE(station.Create());
@@ -365,8 +374,15 @@ TEST_F(DayTest, DISABLED_ThirtyLorriesInAndOutThroughTheMainWindow)
     QObject::connect(barrier, &TBarrier::stateChanged, [&](bool, bool) { ++sensorChanges; });
 
     Operator op;
+    op.describe = [&] {
+        return QStringLiteral("scale %1 kg for %2 ms, link %3, position %4")
+            .arg(scale.weight)
+            .arg(scale.stableSince.isValid() ? scale.stableSince.elapsed() : -1)
+            .arg(station.link().weight())
+            .arg(barrier->inPosition());
+    };
     const auto editor = [] { return qobject_cast<Tfmjegy*>(QApplication::activeModalWidget()); };
-    const auto noWindow = [] { return QApplication::activeModalWidget() == nullptr; };
+    const auto noWindow = [&op] { return op.idle(); };
     const auto click = [](QPushButton* b) {
         return [b] { QTest::mouseClick(b, Qt::LeftButton); };
     };
@@ -460,11 +476,7 @@ TEST_F(DayTest, DISABLED_ThirtyLorriesInAndOutThroughTheMainWindow)
                     // Weighing the tare completes the ticket: closing is offered, close and print.
                     op.answers.push_back({closing, 1});
                     op.previewPdfs << QDir(pdfs()).filePath(QStringLiteral("ticket-%1.pdf").arg(lorry));
-                    // The main window has the keyboard again once the last printout is gone.
-                    w.activateWindow();
-                    QTimer::singleShot(50, page->grmerlegview, [page] {
-                        QTest::keyClick(page->grmerlegview, Qt::Key_T, Qt::ControlModifier);
-                    });
+                    QTest::mouseClick(actions->btntara, Qt::LeftButton);
                 });
         }
         op.add(QStringLiteral("closed %1").arg(lorry), noWindow, [&, lorry] {
