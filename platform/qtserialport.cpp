@@ -92,7 +92,7 @@ bool QtSerialPort::open()
     bool supported = true;
     m_lastStatus = readStatus(&supported);
     m_statusSupported = supported;
-    m_standIn = !supported && QFileInfo::exists(StandInInputFile(m_port.portName()));
+    m_standIn = !supported && QFileInfo::exists(StandInInputFile(standInBase()));
     if (m_standIn) {
         m_lastStatus = readStandInInputs();
         writeStandInOutputs();
@@ -120,9 +120,16 @@ int QtSerialPort::ParseLineWords(const QString& text)
     return status;
 }
 
+QString QtSerialPort::standInBase() const
+{
+    // The path as configured: QSerialPort names a device under /dev without that folder
+    // (a line made in /dev/shm would be looked for in the working folder).
+    return PlatformPortName(settings().portName);
+}
+
 int QtSerialPort::readStandInInputs() const
 {
-    QFile f(StandInInputFile(m_port.portName()));
+    QFile f(StandInInputFile(standInBase()));
     if (!f.open(QIODevice::ReadOnly))
         return m_lastStatus; // being replaced: the lines stay as they were
     return ParseLineWords(QString::fromLatin1(f.read(256)));
@@ -131,7 +138,7 @@ int QtSerialPort::readStandInInputs() const
 void QtSerialPort::writeStandInOutputs()
 {
     // Written beside and renamed over, so that the reader never sees half a line.
-    const QString target = StandInOutputFile(m_port.portName());
+    const QString target = StandInOutputFile(standInBase());
     QFile f(target + QStringLiteral(".new"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
@@ -271,7 +278,7 @@ void QtSerialPort::pollStatus()
         return;
     if (!m_statusSupported && !m_standIn) {
         // About once a second: has a device player put its stand-in lines beside the port?
-        if (++m_standInLookup % 20 != 0 || !QFileInfo::exists(StandInInputFile(m_port.portName())))
+        if (++m_standInLookup % 20 != 0 || !QFileInfo::exists(StandInInputFile(standInBase())))
             return;
         m_standIn = true;
         writeStandInOutputs();

@@ -52,6 +52,7 @@ private:
     bool m_standIn = false;
     bool m_dtr = false, m_rts = false; // the levels written to the stand-in file
     void writeStandInOutputs();
+    QString standInBase() const;
     int readStandInInputs() const;
     mutable bool m_unsupported = false; // the last operation was refused by the device
     bool m_statusSupported = true;

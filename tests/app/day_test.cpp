@@ -370,8 +370,14 @@ TEST_F(DayTest, ThirtyLorriesInAndOutThroughTheMainWindow)
     ASSERT_NE(barrier, nullptr);
     ScaleWatch scale{station.link(), *barrier, station.measurement(), -1, {}};
     scale.follow();
-    int sensorChanges = 0;
-    QObject::connect(barrier, &TBarrier::stateChanged, [&](bool, bool) { ++sensorChanges; });
+    // Lorries the position sensor saw arrive.
+    int arrivals = 0;
+    bool wasInPosition = barrier->inPosition();
+    QObject::connect(barrier, &TBarrier::stateChanged, [&](bool inPosition, bool) {
+        if (inPosition && !wasInPosition)
+            ++arrivals;
+        wasInPosition = inPosition;
+    });
 
     Operator op;
     op.describe = [&] {
@@ -548,8 +554,9 @@ TEST_F(DayTest, ThirtyLorriesInAndOutThroughTheMainWindow)
     EXPECT_TRUE(op.previewPdfs.isEmpty());
     // Every gross and tare came at the first stable weight: no weighing dialog was needed.
     EXPECT_EQ(op.weighingDialogs, 0);
-    // The sensor went on and off with every lorry.
-    EXPECT_GE(sensorChanges, 2 * 2 * kLorries - 2);
+    // Every weighing from the scale came with its own arrival on the sensor (all but the
+    // hand-typed tare, and the first lorry may have been standing already).
+    EXPECT_GE(arrivals, 2 * kLorries - 2);
 
     // Numbers of the year: gapless from 1, one per closing (the void keeps its number, the
     // copy gets the next one).
@@ -591,8 +598,9 @@ TEST_F(DayTest, ThirtyLorriesInAndOutThroughTheMainWindow)
         const QString text = testutil::PdfText(QDir(pdfs()).filePath(QStringLiteral("ticket-%1.pdf").arg(lorry)));
         for (const int kg : {gross, tare, gross - tare})
             EXPECT_TRUE(text.contains(FormatWhole(kg) + QStringLiteral(" kg"))) << kg << "\n" << text.toStdString();
-        if (lorry == handTyped)
+        if (lorry == handTyped) {
             EXPECT_TRUE(text.contains(Translate(QStringLiteral("keziadatrogzites")))) << text.toStdString();
+        }
     }
     EXPECT_TRUE(testutil::PdfText(QDir(pdfs()).filePath(QStringLiteral("delivery-note.pdf"))).contains(QStringLiteral("SZ-0001")));
     const QString traffic = testutil::PdfText(QDir(pdfs()).filePath(QStringLiteral("traffic.pdf")));

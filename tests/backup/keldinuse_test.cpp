@@ -131,7 +131,9 @@ struct DatabaseProject : Project
     QString name;
     fb::DbAccount account;
 
-    DatabaseProject(fbtest::Target target)
+    // On the disk, not in a folder in memory where the tests may run: there the writer
+    // commits so fast that the database grows quicker than the backups can copy it.
+    DatabaseProject(fbtest::Target target) : Project(QStringLiteral(ZORB_BUILD_DIR "/tests"))
     {
         db = path(QStringLiteral("merleg.fdb"));
         QFile::remove(db);

@@ -100,7 +100,9 @@ struct Project
     QString out;
     QString ini;
 
-    Project()
+    // base: the folder the project is made in (the temporary folder unless given).
+    explicit Project(const QString& base = QDir::tempPath())
+        : tmp(base + QStringLiteral("/keld-XXXXXX"))
     {
         data = tmp.filePath(QStringLiteral("data"));
         out = tmp.filePath(QStringLiteral("out"));
