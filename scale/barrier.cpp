@@ -40,26 +40,21 @@ bool TBarrier::hasDisplay() const
     return std::any_of(m_displays.begin(), m_displays.end(), [](const Installed& d) { return !d.owner.isNull(); });
 }
 
-const TBarrier::Display* TBarrier::currentDisplay()
+void TBarrier::showPosition()
 {
-    while (!m_displays.empty() && m_displays.back().owner.isNull())
-        m_displays.pop_back();
-    return m_displays.empty() ? nullptr : &m_displays.back().display;
+    std::erase_if(m_displays, [](const Installed& d) { return d.owner.isNull(); });
+    // A display may install or remove displays while it runs: the calls go over a copy,
+    // each one only while its owner still lives.
+    const std::vector<Installed> displays = m_displays;
+    for (const Installed& d : displays)
+        if (d.owner)
+            d.display(m_inPosition);
 }
 
 void TBarrier::ownerDestroyed(QObject* owner)
 {
     // The guard of an owner that is being destroyed reads null already.
-    const bool wasCurrent = !m_displays.empty()
-                            && (m_displays.back().owner.isNull() || m_displays.back().owner.data() == owner);
     std::erase_if(m_displays, [owner](const Installed& d) { return d.owner.data() == owner || !d.owner; });
-    if (!wasCurrent)
-        return;
-    // The window below shows the state as it is now.
-    if (const Display* display = currentDisplay()) {
-        const Display keep = *display; // the call may install or remove displays
-        keep(m_inPosition);
-    }
 }
 
 bool TBarrier::enabled() const
@@ -84,10 +79,7 @@ void TBarrier::SignalChange(int status)
     const LinkConfig& c = m_link.config();
     const bool before = m_inPosition;
     m_inPosition = ((status & c.barrierInputBit) != 0) != c.barrierInInvert;
-    if (const Display* display = currentDisplay()) {
-        const Display keep = *display; // the call may install or remove displays
-        keep(m_inPosition);
-    }
+    showPosition();
     // The weight label is redrawn; a running measurement gets one more sample.
     m_link.RefreshDisplay();
     if (!m_inPosition && m_mayLeave)

@@ -42,10 +42,10 @@ public:
 
     // The owning window installs its display when it attaches to the link; closing the
     // link removes every display. The display lives as long as its owner: a window opened
-    // over another (the ticket editor over the main window) installs its own, which is
-    // the one called while it lives; when its owner is destroyed the display goes with it
-    // and the one below is called at once with the current state. Installing again for
-    // the same owner replaces its display and puts it on top.
+    // over another (the ticket editor over the main window) installs its own, and every
+    // living display is called at each change, so that the window below, still in sight
+    // beside the one on top, never shows a stale position; when an owner is destroyed its
+    // display goes with it. Installing again for the same owner replaces its display.
     void setDisplay(QObject* owner, Display display);
     void clearDisplay() { m_displays.clear(); }
     bool hasDisplay() const;
@@ -60,8 +60,8 @@ private:
         QPointer<QObject> owner;
         Display display;
     };
-    // The display that is called now: the newest one whose owner lives (nullptr: none).
-    const Display* currentDisplay();
+    // Calls every display whose owner lives, oldest first.
+    void showPosition();
     void ownerDestroyed(QObject* owner);
 
     Tserial& m_link;

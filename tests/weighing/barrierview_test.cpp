@@ -107,8 +107,11 @@ TEST(BarrierControls, AWindowOpenedOverTheMainWindowHandsTheDisplayBackWhenItGoe
         editorControls->refresh();
         fake->setModemStatus(ModemCts); // arrives while the editor is open
         EXPECT_TRUE(editorControls->lpozicio->isVisible());
+        // The main window beside the editor shows it too: it is in sight.
+        EXPECT_TRUE(mainControls->lpozicio->isVisible()) << round;
+        EXPECT_FALSE(mainControls->lpozicioNincs->isVisible()) << round;
         editor.reset(); // Kilépés: the editor and its controls are gone
-        // The main window shows the state at once, and follows the next change.
+        // The main window keeps the state, and follows the next change.
         EXPECT_TRUE(mainControls->lpozicio->isVisible()) << round;
         fake->setModemStatus(0);
         EXPECT_TRUE(mainControls->lpozicioNincs->isVisible()) << round;
