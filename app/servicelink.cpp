@@ -51,9 +51,9 @@ class ServiceMenu : public QObject
 {
 public:
     ServiceMenu(Tfmerlegmain& window, DataModule& dm, Tserial& link, const TicketEnv& env)
-        : QObject(&window), m_window(window), m_dm(dm), m_link(link), m_env(env)
+        : QObject(&window), m_window(window), m_button(window.btnopcio), m_dm(dm), m_link(link), m_env(env)
     {
-        window.btnopcio->installEventFilter(this);
+        m_button->installEventFilter(this);
         // While the serial log runs, every packet it writes is shown in the status bar.
         connect(&link, &Tserial::packetLogged, &window, [this](const QString& text) { m_window.setStatusText(text); });
     }
@@ -61,7 +61,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window.btnopcio && event->type() == QEvent::MouseButtonRelease) {
+        // The button is known by its address: while the main window is being destroyed its
+        // children still get events, and the window's own members are gone by then.
+        if (watched == m_button && event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::RightButton && (me->modifiers() & Qt::ShiftModifier)) {
                 RunLogged(&m_window, [this] { showMenu(); });
@@ -132,6 +134,7 @@ private:
     }
 
     Tfmerlegmain& m_window;
+    QObject* m_button; // the options button, compared only
     DataModule& m_dm;
     Tserial& m_link;
     const TicketEnv& m_env;
