@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zorb {
 
 namespace {
@@ -66,8 +68,26 @@ void TConnectionBanner::place()
     if (!window)
         return;
     const int w = window->width();
-    setGeometry(0, 0, w, heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height());
+    const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
+    if (h != m_addedTop) {
+        QMargins m = window->contentsMargins();
+        m.setTop(std::max(0, m.top() - m_addedTop + h));
+        m_addedTop = h;
+        window->setContentsMargins(m);
+    }
+    setGeometry(0, 0, w, h);
     raise();
+}
+
+void TConnectionBanner::release()
+{
+    QWidget* window = parentWidget();
+    if (!window || m_addedTop == 0)
+        return;
+    QMargins m = window->contentsMargins();
+    m.setTop(std::max(0, m.top() - m_addedTop));
+    m_addedTop = 0;
+    window->setContentsMargins(m);
 }
 
 ConnectionNotice::ConnectionNotice(ConnectionWatch& watch, QObject* parent) : QObject(parent), m_watch(watch)
@@ -149,8 +169,12 @@ void ConnectionNotice::removeBanners()
         qApp->removeEventFilter(this);
         m_shown = false;
     }
-    for (const QPointer<TConnectionBanner>& b : m_banners)
-        delete b.data();
+    for (const QPointer<TConnectionBanner>& b : m_banners) {
+        if (b) {
+            b->release();
+            delete b.data();
+        }
+    }
     m_banners.clear();
 }
 

@@ -2,7 +2,7 @@
 
 // The database away, as the operator sees it (the watch itself is core/connectionwatch.h).
 // While the watch is offline, every window of the program carries a red strip along its
-// top edge, "Az adatbázis nem érhető el — újrakapcsolódás… (12:03:04 óta)" in the
+// top edge (its laid-out content moves down under it), "Az adatbázis nem érhető el — újrakapcsolódás… (12:03:04 óta)" in the
 // operator's language with the time the connection was lost: the windows open at that
 // moment and those opened later (message boxes excepted: the strip would cover their
 // text). When the watch is online again the strips go. An action that failed because the
@@ -27,8 +27,14 @@ class TConnectionBanner : public QLabel
 
 public:
     explicit TConnectionBanner(QWidget* window);
-    // Along the top edge of its window, over everything else there.
+    // Along the top edge of its window, the window's top margin widened by its height so
+    // that the window's layout puts nothing under it.
     void place();
+    // Gives the window its margin back (before the strip goes).
+    void release();
+
+private:
+    int m_addedTop = 0;
 };
 
 class ConnectionNotice : public QObject
