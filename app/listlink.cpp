@@ -1,5 +1,7 @@
 #include "app/listlink.h"
 
+#include "core/connectionwatch.h"
+#include "core/datamodule.h"
 #include "core/errorlog.h"
 #include "records/cumulationdialog.h"
 #include "records/masterdata.h"
@@ -83,7 +85,7 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
     auto page = std::make_shared<TTicketListPage*>(nullptr);
     auto panel = std::make_shared<TTicketActions*>(nullptr);
     auto searched = std::make_shared<bool>(false);
-    window.addHook(MainHook::FilterControls, [&masterData, env, page, panel, links](Tfmerlegmain& w) {
+    window.addHook(MainHook::FilterControls, [&masterData, env, page, panel, links, searched](Tfmerlegmain& w) {
         TicketListServices services;
         services.lookup = [&masterData](QWidget* owner, ListLookup kind, const QString& title) {
             return Browse(masterData, owner, kind, title);
@@ -99,8 +101,18 @@ void AttachTicketList(Tfmerlegmain& window, MasterData& masterData, const Ticket
         services.status = [&w](const QString& text) { w.setStatusText(text); };
         *page = new TTicketListPage(env, services);
         w.setListContent(*page);
-        QObject::connect(&w.tetlenseg(), &Tetlenseg::refreshList, *page, [p = *page] {
+        ConnectionWatch& watch = w.dataModule().connectionWatch();
+        QObject::connect(&w.tetlenseg(), &Tetlenseg::refreshList, *page, [p = *page, &watch] {
+            // While the database is away the list waits for it (restored below).
+            if (!watch.online())
+                return;
             RunLogged(p, [p] { p->Requery(p->dataset().isOpen() ? p->dataset().keyValue() : QVariant()); });
+        });
+        // The database is back after its server went away: the list and its totals are read
+        // again, with what other stations stored meanwhile, on the same ticket.
+        QObject::connect(&watch, &ConnectionWatch::restored, *page, [p = *page, searched] {
+            if (*searched)
+                RunLogged(p, [p] { p->Requery(p->dataset().isOpen() ? p->dataset().keyValue() : QVariant()); });
         });
 
         // The ticket workflow beside the list.

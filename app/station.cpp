@@ -23,6 +23,7 @@
 #include "tickets/deffields.h"
 #include "tickets/ticketenv.h"
 #include "tickets/ticketexport.h"
+#include "ui/connectionnotice.h"
 #include "ui/translate.h"
 #include "weighing/measuredialog.h"
 
@@ -53,6 +54,8 @@ struct ZorbStation::Parts
     std::unique_ptr<MasterData> masterData;
     TicketEnv ticketEnv;
     std::unique_ptr<Tfmerlegmain> window;
+    // The database away: the strip on every window and the message of a failed action.
+    std::unique_ptr<ConnectionNotice> connectionNotice;
     std::unique_ptr<TMeasureDialog> measureDialog;
     std::unique_ptr<Measurement> measurement;
 
@@ -62,6 +65,7 @@ struct ZorbStation::Parts
 void ZorbStation::Parts::wire()
 {
     Tfmerlegmain& w = *window;
+    connectionNotice = std::make_unique<ConnectionNotice>(dm.connectionWatch());
     AttachScaleLink(w, link, simulator, dm.config());
     AttachBarrier(w, link);
     AttachWeightServer(w, link, dm);
@@ -115,6 +119,7 @@ ZorbStation::~ZorbStation()
 {
     // The window and what hangs on it go first, then the master data (before the data
     // module and its connections), then the link.
+    m->connectionNotice.reset();
     m->measurement.reset();
     m->measureDialog.reset();
     m->window.reset();

@@ -15,11 +15,15 @@ DataModule::DataModule(const CommandLineOptions& options, const QString& program
     m_configDir = m_programDir;
     m_dataDir = m_programDir;
     m_tempDir = EnvironmentTempDirectory();
+    m_watch = std::make_unique<ConnectionWatch>();
+    m_watch->watch(m_programDb, QStringLiteral("dbzorb"));
+    m_watch->watch(m_weighingDb, QStringLiteral("dbmerleg"));
     g_current = this;
 }
 
 DataModule::~DataModule()
 {
+    m_watch.reset();
     closeAll();
     m_params.reset();
     if (g_current == this)

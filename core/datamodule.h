@@ -1,11 +1,13 @@
 #pragma once
 
 // The data module: the two database connections (program database "dbzorb" and weighing
-// database "dbmerleg") with their shared statements, the parameter store and the site options
-// read from it, the command-line options, the directories and zorbp.ini for the whole run.
+// database "dbmerleg") with their shared statements and the watch that brings them back
+// when the server goes away, the parameter store and the site options read from it, the
+// command-line options, the directories and zorbp.ini for the whole run.
 
 #include "common/cmdline.h"
 #include "common/inifile.h"
+#include "core/connectionwatch.h"
 #include "core/params.h"
 #include "core/siteoptions.h"
 #include "core/sqlkit.h"
@@ -34,6 +36,9 @@ public:
 
     SqlConnection& programDb() { return m_programDb; }   // dbzorb
     SqlConnection& weighingDb() { return m_weighingDb; } // dbmerleg
+    // Watches both connections: offline when the server went away, restored() when they
+    // are back (core/connectionwatch.h). Its retry interval is zorbp.ini prg/dbretry.
+    ConnectionWatch& connectionWatch() { return *m_watch; }
 
     // zorbp.ini, read once at start.
     IniFile& config() { return m_config; }
@@ -84,6 +89,7 @@ private:
     QString m_programDir, m_configDir, m_dataDir, m_tempDir;
     SqlConnection m_programDb;
     SqlConnection m_weighingDb;
+    std::unique_ptr<ConnectionWatch> m_watch; // after the connections: goes before them
     std::unique_ptr<ParamStore> m_params;
     SiteOptions m_siteOptions;
     QString m_stationPrefix;

@@ -18,6 +18,7 @@ namespace zorb {
 namespace {
 
 QString g_logDir;
+FailureNotice g_failureNotice;
 bool g_printLog = false;
 bool g_printLogStarted = false;
 
@@ -130,6 +131,23 @@ void LogErrorNote(const QString& text)
     WriteErrorLine(text);
 }
 
+void SetFailureNotice(FailureNotice notice)
+{
+    g_failureNotice = std::move(notice);
+}
+
+void NoticeFailure(const QObject* sender, const std::exception& e)
+{
+    if (!g_failureNotice)
+        return;
+    try {
+        // A copy: the notice may be replaced while it shows its message.
+        const FailureNotice notice = g_failureNotice;
+        notice(sender, e);
+    } catch (...) {
+    }
+}
+
 bool RunLogged(const QObject* sender, const std::function<void()>& f)
 {
     try {
@@ -137,6 +155,7 @@ bool RunLogged(const QObject* sender, const std::function<void()>& f)
         return true;
     } catch (const std::exception& e) {
         LogException(sender, e);
+        NoticeFailure(sender, e);
     } catch (...) {
         LogUnknownException(sender);
     }

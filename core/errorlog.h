@@ -5,7 +5,8 @@
 //     or a handler entry point: message " [" class "], Sender:" sender's class;
 //   "!zorb.prtlog." + long version + ".log": the print trace, only when zorbp.ini prg/prtlog
 //     is on, created afresh at the first trace line of a run.
-// Nothing is shown to the operator; the program goes on.
+// Nothing is shown to the operator, but what a failure notice shows (SetFailureNotice: a
+// database that cannot be reached); the program goes on.
 
 #include <QObject>
 #include <QString>
@@ -45,8 +46,16 @@ void LogUnknownException(const QObject* sender);
 // option used, a refused command line). Never throws.
 void LogErrorNote(const QString& text);
 
-// Runs f; an exception leaving it goes to the error log with sender and is swallowed.
-// Returns true when f finished normally.
+// What the operator is told of a failure that a handler entry point caught (RunLogged, the
+// application's event guard) beyond its error log line; installed by the windows (a
+// database that cannot be reached is said in a message). Without one nothing is shown.
+using FailureNotice = std::function<void(const QObject* sender, const std::exception& e)>;
+void SetFailureNotice(FailureNotice notice);
+// Hands e to the failure notice, when there is one. Never throws.
+void NoticeFailure(const QObject* sender, const std::exception& e);
+
+// Runs f; an exception leaving it goes to the error log with sender and to the failure
+// notice, and is swallowed. Returns true when f finished normally.
 bool RunLogged(const QObject* sender, const std::function<void()>& f);
 
 // A handler entry point: a callable for connect() that runs f through RunLogged. f takes

@@ -112,6 +112,12 @@ StartResult DataStartup::StartData()
     // Option LOG (read by the data module) and a fresh zorb.log.
     m_dm.startLog();
 
+    // Seconds between two attempts to reach a database server that went away.
+    bool retryOk = false;
+    const double retry = ini.readString(kPrg, QStringLiteral("dbretry")).trimmed().replace(u',', u'.').toDouble(&retryOk);
+    m_dm.connectionWatch().setRetryInterval(retryOk && retry > 0 ? int(retry * 1000)
+                                                                 : ConnectionWatch::kDefaultRetryMs);
+
     // zorb.dat, open for the whole run.
     const QString lang = configuredLanguage();
     const QString datPath = JoinPath(m_dm.programDir(), QStringLiteral("zorb.dat"));

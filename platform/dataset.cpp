@@ -587,8 +587,20 @@ void TDataset::open()
 {
     if (m_open)
         return;
-    if (!m_tra)
+    if (!m_tra) {
         m_tra = std::make_unique<fb::Transaction>(m_db);
+        // The database came back after its server went away: an open dataset reads its
+        // rows again on the new attachment, the cursor on the same row.
+        m_tra->setReattachHandler([this] {
+            if (!m_open)
+                return;
+            try {
+                reopen();
+            } catch (const std::exception& e) {
+                qWarning("dataset: reading again after the database came back: %s", e.what());
+            }
+        });
+    }
     beginResetModel();
     m_blocks.clear();
     m_cache.clear();

@@ -19,7 +19,8 @@
 //
 // The dataset has a current row (the cursor), a bookmark of it, and a case-insensitive
 // locate by key. Re-opening keeps the cursor on the same key, or moves it to a given one.
-// It runs in a transaction of its own on the database.
+// It runs in a transaction of its own on the database; when the database is attached anew
+// after its server went away (fb::Database::reattach), an open dataset re-opens itself.
 //
 // Rows are kept encoded in blocks (a few bytes a value), decoded when asked for, with a
 // small cache of decoded rows. A dataset given its statement in parts (setWindow: the

@@ -24,10 +24,18 @@ void ThrowStatus(IStatus* status)
     for (; errors && errors[i] != isc_arg_end && i < ISC_STATUS_LENGTH - 1; ++i)
         vector[i] = ISC_STATUS(errors[i]);
     vector[i] = isc_arg_end;
+    // Every gds code of the vector: a clumplet of a kind and its value(s).
+    std::vector<qint64> codes;
+    for (int k = 0; k < i && vector[k] != isc_arg_end;) {
+        const ISC_STATUS kind = vector[k];
+        if (kind == isc_arg_gds && k + 1 < i)
+            codes.push_back(qint64(vector[k + 1]));
+        k += kind == isc_arg_cstring ? 3 : 2;
+    }
     const int sqlCode = int(isc_sqlcode(vector));
     QString text = FromCp1250(QByteArray(buffer)).trimmed();
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    throw FbError(text, sqlCode, gds);
+    throw FbError(text, sqlCode, gds, std::move(codes));
 }
 
 
@@ -112,9 +120,42 @@ using namespace internal;
 
 // ---------------------------------------------------------------------------------------
 
-FbError::FbError(const QString& text, int sqlCode, qint64 gdsCode)
-    : std::runtime_error(text.toStdString()), m_text(text), m_sqlCode(sqlCode), m_gdsCode(gdsCode)
+FbError::FbError(const QString& text, int sqlCode, qint64 gdsCode, std::vector<qint64> gdsCodes)
+    : std::runtime_error(text.toStdString()), m_text(text), m_sqlCode(sqlCode), m_gdsCode(gdsCode),
+      m_gdsCodes(std::move(gdsCodes))
 {
+    if (m_gdsCodes.empty() && gdsCode != 0)
+        m_gdsCodes.push_back(gdsCode);
+}
+
+bool FbError::hasGdsCode(qint64 code) const
+{
+    return std::find(m_gdsCodes.begin(), m_gdsCodes.end(), code) != m_gdsCodes.end();
+}
+
+bool IsConnectionLoss(const FbError& error)
+{
+    static const qint64 kLoss[] = {
+        isc_network_error,       // unable to complete network request to host
+        isc_net_read_err,        // error reading data from the connection
+        isc_net_write_err,       // error writing data to the connection
+        isc_lost_db_connection,  // connection lost to database
+        isc_conn_lost,           // connection lost to pipe server
+        isc_att_shutdown,        // connection shutdown (the server ended the attachment)
+        isc_shutdown,            // database shut down
+        isc_net_server_shutdown, // the server is shutting down
+    };
+    for (const qint64 code : error.gdsCodes()) {
+        if (std::find(std::begin(kLoss), std::end(kLoss), code) != std::end(kLoss))
+            return true;
+    }
+    return false;
+}
+
+FbError ConnectionLostError(const QString& databaseName)
+{
+    return FbError(QStringLiteral("Connection lost to database %1.").arg(databaseName), -902,
+                   isc_lost_db_connection);
 }
 
 QVariantList Statement::Impl::decode(IAttachment* att, ITransaction* tra)

@@ -18,6 +18,33 @@ int g_openAttachments = 0;
 
 void ReleaseStatement(Statement::Impl& impl); // defined with Statement
 
+template <typename F>
+auto Database::guarded(F&& f) -> decltype(f())
+{
+    throwIfLost();
+    try {
+        return f();
+    } catch (const FbError& e) {
+        noteFailure(e);
+        throw;
+    }
+}
+
+void Database::throwIfLost() const
+{
+    if (m_lost)
+        throw ConnectionLostError(m_name);
+}
+
+void Database::noteFailure(const FbError& e)
+{
+    if (m_lost || !IsConnectionLoss(e))
+        return;
+    m_lost = true;
+    if (m_onLoss)
+        m_onLoss(e);
+}
+
 // --- Database --------------------------------------------------------------------------
 
 struct Database::Handles
@@ -61,7 +88,7 @@ void Database::create(const QString& name, const DbAccount& account, int pageSiz
 }
 
 void Database::open(const QString& name, const DbAccount& account, bool createNew, int pageSize,
-                    WriteMode mode)
+                    WriteMode mode, int connectTimeout)
 {
     close();
     Xpb dpb(IXpbBuilder::DPB);
@@ -81,6 +108,8 @@ void Database::open(const QString& name, const DbAccount& account, bool createNe
     }
     if (mode != WriteMode::Default)
         dpb.integer(isc_dpb_force_write, mode == WriteMode::Sync ? 1 : 0);
+    if (connectTimeout > 0 && !IsLocalDatabaseName(name))
+        dpb.integer(isc_dpb_connect_timeout, connectTimeout);
     const QByteArray path = name.toUtf8();
     Status st;
     if (!m_h->provider)
@@ -90,7 +119,45 @@ void Database::open(const QString& name, const DbAccount& account, bool createNe
     else
         m_h->att = m_h->provider->attachDatabase(&st, path.constData(), dpb.length(), dpb.buffer());
     m_name = name;
+    m_account = account;
+    m_mode = mode;
     ++g_openAttachments;
+}
+
+void Database::ping()
+{
+    if (!m_h->att)
+        return;
+    guarded([this] {
+        Status st;
+        m_h->att->ping(&st);
+    });
+}
+
+void Database::reattach(int connectTimeout)
+{
+    const QString name = m_name;
+    const DbAccount account = m_account;
+    const WriteMode mode = m_mode;
+    if (name.isEmpty())
+        throw FbError(QStringLiteral("No database to attach again."));
+    try {
+        open(name, account, false, 0, mode, connectTimeout);
+    } catch (const FbError&) {
+        // Still away: the calls keep failing at once until an attempt succeeds.
+        m_name = name;
+        m_account = account;
+        m_mode = mode;
+        m_lost = true;
+        throw;
+    }
+    std::vector<std::function<void()>> handlers;
+    for (Transaction* t : m_transactions) {
+        if (t->m_onReattach)
+            handlers.push_back(t->m_onReattach);
+    }
+    for (const auto& h : handlers)
+        h();
 }
 
 int Database::openCount()
@@ -100,6 +167,7 @@ int Database::openCount()
 
 void Database::close()
 {
+    m_lost = false;
     for (Statement* s : m_statements)
         ReleaseStatement(*s->m);
     for (Transaction* t : m_transactions)
@@ -173,6 +241,8 @@ void Transaction::start()
 {
     if (m_tra)
         return;
+    if (m_db)
+        m_db->throwIfLost();
     if (!m_db || !m_db->isOpen())
         throw FbError(QStringLiteral("The database is not open."));
     Xpb tpb(IXpbBuilder::TPB);
@@ -185,16 +255,20 @@ void Transaction::start()
     } else {
         tpb.tag(isc_tpb_nowait);
     }
-    Status st;
-    m_tra = m_db->handles()->att->startTransaction(&st, tpb.length(), tpb.buffer());
+    m_tra = m_db->guarded([&] {
+        Status st;
+        return m_db->handles()->att->startTransaction(&st, tpb.length(), tpb.buffer());
+    });
 }
 
 void Transaction::commit()
 {
     if (!m_tra)
         return;
-    Status st;
-    static_cast<ITransaction*>(m_tra)->commit(&st); // releases the interface on success
+    m_db->guarded([this] {
+        Status st;
+        static_cast<ITransaction*>(m_tra)->commit(&st); // releases the interface on success
+    });
     m_tra = nullptr;
 }
 
@@ -204,8 +278,10 @@ void Transaction::commitRetaining()
         start();
         return;
     }
-    Status st;
-    static_cast<ITransaction*>(m_tra)->commitRetaining(&st);
+    m_db->guarded([this] {
+        Status st;
+        static_cast<ITransaction*>(m_tra)->commitRetaining(&st);
+    });
 }
 
 void Transaction::rollback()
@@ -214,11 +290,18 @@ void Transaction::rollback()
         return;
     ITransaction* t = static_cast<ITransaction*>(m_tra);
     m_tra = nullptr;
+    if (m_db && m_db->isLost()) {
+        // Its work is gone with the connection: only the handle is given up.
+        t->release();
+        return;
+    }
     try {
         Status st;
         t->rollback(&st);
-    } catch (const FbError&) {
+    } catch (const FbError& e) {
         t->release();
+        if (m_db)
+            m_db->noteFailure(e);
         throw;
     }
 }
@@ -261,6 +344,11 @@ void Statement::prepare(const QString& sql)
 {
     free();
     m_sql = sql;
+    database().guarded([&] { prepareText(sql); });
+}
+
+void Statement::prepareText(const QString& sql)
+{
     m_tra->start();
     QStringList names;
     const QString text = RewriteNamedParams(sql, &names);
@@ -328,6 +416,11 @@ void Statement::clearParams()
 }
 
 void Statement::execute()
+{
+    database().guarded([this] { executePrepared(); });
+}
+
+void Statement::executePrepared()
 {
     if (!m->stmt)
         throw FbError(QStringLiteral("The statement is not prepared."));
@@ -471,17 +564,19 @@ bool Statement::next()
         m_hasRow = false;
         return false;
     }
-    Status st;
-    const int rc = m->rs->fetchNext(&st, m->outBuf.data());
-    if (rc != IStatus::RESULT_OK) {
-        m->closeCursor();
-        m_hasRow = false;
-        m->row.clear();
-        return false;
-    }
-    m->row = m->decode(database().handles()->att, static_cast<ITransaction*>(m_tra->handle()));
-    m_hasRow = true;
-    return true;
+    return database().guarded([this] {
+        Status st;
+        const int rc = m->rs->fetchNext(&st, m->outBuf.data());
+        if (rc != IStatus::RESULT_OK) {
+            m->closeCursor();
+            m_hasRow = false;
+            m->row.clear();
+            return false;
+        }
+        m->row = m->decode(database().handles()->att, static_cast<ITransaction*>(m_tra->handle()));
+        m_hasRow = true;
+        return true;
+    });
 }
 
 int Statement::columnCount() const

@@ -24,6 +24,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -31,20 +32,32 @@
 namespace zorb::fb {
 
 // A failure reported by the client library or the server: the server's text, the SQL code
-// and the first gds (ISC) error code.
+// and the gds (ISC) error codes of the status, the first one foremost.
 class FbError : public std::runtime_error
 {
 public:
-    FbError(const QString& text, int sqlCode = 0, qint64 gdsCode = 0);
+    FbError(const QString& text, int sqlCode = 0, qint64 gdsCode = 0, std::vector<qint64> gdsCodes = {});
     QString text() const { return m_text; }
     int sqlCode() const { return m_sqlCode; }
     qint64 gdsCode() const { return m_gdsCode; }
+    // Every gds code of the status in order (the first is gdsCode()).
+    const std::vector<qint64>& gdsCodes() const { return m_gdsCodes; }
+    bool hasGdsCode(qint64 code) const;
 
 private:
     QString m_text;
     int m_sqlCode = 0;
     qint64 m_gdsCode = 0;
+    std::vector<qint64> m_gdsCodes;
 };
+
+// True when the error says that the connection to the database is gone: the network
+// failed (no answer, connection reset), the server or the database was shut down, or the
+// attachment was ended by the server. The work of that attachment is lost; a new one is
+// needed.
+bool IsConnectionLoss(const FbError& error);
+// The error a lost attachment gives for every further call, without asking the server.
+FbError ConnectionLostError(const QString& databaseName);
 
 
 // A binary blob value for bind(): QByteArray binds as binary data too; this wrapper is only
@@ -80,9 +93,30 @@ public:
     void create(const QString& name, const DbAccount& account = {}, int pageSize = 8192,
                 WriteMode mode = WriteMode::Default);
     // Rolls back every open transaction, releases every statement and detaches. Never
-    // throws; safe to call when closed.
+    // throws; safe to call when closed. A lost attachment is given up (isLost() false after).
     void close();
     bool isOpen() const;
+
+    // --- a connection that goes away ---------------------------------------------------
+    // A call of this attachment, its transactions or statements failed with a connection
+    // loss (IsConnectionLoss): the attachment is lost. Every further call then throws
+    // ConnectionLostError at once, without going to the server, until reattach() or close().
+    // Checked only when a call fails: normal work costs nothing.
+    bool isLost() const { return m_lost; }
+    // Called once when the attachment is found lost, with the error that showed it, inside
+    // the failing call (before the error goes on to the caller): it must not throw and must
+    // not use this database. Empty: none.
+    void setLossHandler(std::function<void(const FbError&)> handler) { m_onLoss = std::move(handler); }
+    // One round trip to the server (nothing when closed). Throws FbError; a loss marks the
+    // attachment lost.
+    void ping();
+    // Gives up the attachment and attaches again to name() with the account and write mode of
+    // the last attach: every transaction of it is ended and every statement released (they
+    // work on the new attachment once prepared again); then the reattach handler of every
+    // transaction of it runs. connectTimeout > 0: seconds a server may take to accept the
+    // connection. Throws FbError, and the attachment stays lost, when the database cannot be
+    // reached.
+    void reattach(int connectTimeout = 0);
     // Attachments this process holds open right now (the tests check that none is left).
     static int openCount();
     QString name() const { return m_name; }
@@ -110,10 +144,21 @@ private:
     void unregisterTransaction(Transaction* t);
     void registerStatement(Statement* s);
     void unregisterStatement(Statement* s);
-    void open(const QString& name, const DbAccount& account, bool createNew, int pageSize, WriteMode mode);
+    void open(const QString& name, const DbAccount& account, bool createNew, int pageSize, WriteMode mode,
+              int connectTimeout = 0);
+    // Every call of the attachment goes through here: a lost attachment fails at once, and a
+    // failure that shows a lost connection marks it lost.
+    template <typename F>
+    auto guarded(F&& f) -> decltype(f());
+    void throwIfLost() const;
+    void noteFailure(const FbError& e);
 
     std::unique_ptr<Handles> m_h;
     QString m_name;
+    DbAccount m_account;
+    WriteMode m_mode = WriteMode::Default;
+    bool m_lost = false;
+    std::function<void(const FbError&)> m_onLoss;
     int m_lockTimeout = 10;
     std::vector<Transaction*> m_transactions;
     std::vector<Statement*> m_statements;
@@ -140,12 +185,17 @@ public:
     // Internal: the client handle (Firebird::ITransaction*), nullptr when not active.
     void* handle() const { return m_tra; }
 
+    // Runs after the database was attached anew (Database::reattach): the owner of the
+    // transaction reads again what it showed. It must not throw.
+    void setReattachHandler(std::function<void()> handler) { m_onReattach = std::move(handler); }
+
 private:
     friend class Database;
     friend class Statement;
     void detachForClose(); // rollback without throwing; used by Database::close()
     Database* m_db;
     void* m_tra = nullptr;
+    std::function<void()> m_onReattach;
 };
 
 // A prepared statement. Parameters are "?" (positional, from 0) or ":name" (rewritten to
@@ -211,6 +261,8 @@ public:
 
 private:
     friend class Database;
+    void prepareText(const QString& sql);
+    void executePrepared();
     std::unique_ptr<Impl> m;
     Transaction* m_tra;
     QString m_sql;

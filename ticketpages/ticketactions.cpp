@@ -487,10 +487,27 @@ bool TTicketActions::MerlegjegyLezarIndit(bool silent)
         }
     }
     const ClosingResult closed = Merlegjegylezar(m_env, id, m_services.writeExport);
-    if (answer == 1 && closed.serial > 0 && m_services.print)
+    if (closed.serial <= 0) {
+        // Another station closed (or deleted) the ticket while the question was open: it
+        // keeps the number it got there, and the operator here is told so.
+        Tmerlegjegy now;
+        TicketLoad(m_env, now, id);
+        const QString text =
+            now.msrsz > 0
+                ? FormatTexts(m_env.tr(QStringLiteral("mjegymaslezarta"),
+                                       QStringLiteral("Ezt a mérlegjegyet közben egy másik állomás lezárta: %s.|"
+                                                      "Itt nem lett újra lezárva.")),
+                              {now.mjegyid})
+                : m_env.tr(QStringLiteral("mjegymastorolte"),
+                           QStringLiteral("Ezt a mérlegjegyet közben egy másik állomás törölte, nem lett lezárva."));
+        requery();
+        ask(caption, text, QStringLiteral("OK"), 1, 1);
+        return false;
+    }
+    if (answer == 1 && m_services.print)
         m_services.print(id, kPrintTicket);
     requery();
-    return closed.serial > 0;
+    return true;
 }
 
 // --- edit, delete, restore, print --------------------------------------------------------------

@@ -17,6 +17,7 @@ bool ZorbApplication::DeliverLogged(QObject* receiver, const std::function<bool(
         return deliver();
     } catch (const std::exception& e) {
         LogException(receiver, e);
+        NoticeFailure(receiver, e);
     } catch (...) {
         LogUnknownException(receiver);
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A station for the window tests: a program folder with the installation data of this
-// build (zorb.dat, zorb.lgo, zorbhlp.ind, the upgrade scripts), two new embedded databases
-// and the real data start-up (StartData: upgrades, parameters, language) run on them.
+// build (zorb.dat, zorb.lgo, zorbhlp.ind, the upgrade scripts), two new databases (on the
+// embedded engine, or on a server: "host/port" names it) and the real data start-up
+// (StartData: upgrades, parameters, language) run on them.
 // The window-wide settings (language store, help index, scaling) point at this station.
 
 #include "common/cmdline.h"
@@ -42,8 +43,9 @@ inline QString BuildData(const QString& name)
 class Station
 {
 public:
-    // ini: extra lines of zorbp.ini (sections and keys after the [prg] basics).
-    explicit Station(const QString& ini = {}, const QStringList& args = {})
+    // ini: extra lines of zorbp.ini (sections and keys after the [prg] basics); server:
+    // "host/port" of a database server that opens the station's files (empty: embedded).
+    explicit Station(const QString& ini = {}, const QStringList& args = {}, const QString& server = {})
     {
         for (const char* f : {"zorb.dat", "zorb.lgo", "zorbhlp.ind", "zorb.up", "merleg.up"}) {
             const QString name = QString::fromLatin1(f);
@@ -53,9 +55,10 @@ public:
         CopyTemplateDatabases();
         dm = std::make_unique<zorb::DataModule>(zorb::CommandLineOptions(args), dir.path());
         dm->setConfigDir(dir.path());
+        const QString on = server.isEmpty() ? QString() : server + QLatin1Char(':');
         dm->config().setText(QStringLiteral("[prg]\nlang=hu\ntmpdir=%1\nzorbalias=%2\nmerlegalias=%3\n")
-                                 .arg(dir.path(), path(QStringLiteral("zorb.fdb")),
-                                      path(QStringLiteral("merleg.fdb")))
+                                 .arg(dir.path(), on + path(QStringLiteral("zorb.fdb")),
+                                      on + path(QStringLiteral("merleg.fdb")))
                              + ini);
         startup = std::make_unique<zorb::DataStartup>(*dm);
         EXPECT_EQ(startup->StartData(), zorb::StartResult::Continue);

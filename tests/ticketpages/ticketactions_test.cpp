@@ -35,6 +35,8 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 using namespace zorb;
 using namespace tickettest;
@@ -72,6 +74,8 @@ protected:
         services.ask = [this](QWidget*, const QString& caption, const QString& text, const QString& buttons, int def,
                               int esc) {
             questions.push_back({caption, text, buttons, def, esc, idleStopped});
+            if (whileAsking)
+                std::exchange(whileAsking, {})();
             if (answers.empty()) {
                 ADD_FAILURE() << "unexpected question: " << caption.toStdString() << " / " << text.toStdString();
                 return esc;
@@ -150,6 +154,8 @@ protected:
     int cikk = 0, partner = 0, mnem = 0;
     bool idleStopped = false;
     std::deque<int> answers, weights;
+    // Runs once while the next question is open (another station's work meanwhile).
+    std::function<void()> whileAsking;
     std::vector<Question> questions;
     QStringList prompts;
     QList<QPair<int, int>> edits;
@@ -675,6 +681,50 @@ TEST_F(TicketActionsTest, WeighingTakesTheWeightFromTheIndicatorOnTheLine)
     ASSERT_EQ(questions.size(), 1u); // the closing, offered at once
     EXPECT_EQ(Col(id, QStringLiteral("MSRSZ")).toInt(), 1);
     link.CloseLink();
+}
+
+} // namespace
+
+namespace {
+
+// Two stations close the same ticket at once: the one that comes second is told that the
+// other one closed it (with the number it got there), or deleted it, and nothing is closed
+// a second time.
+TEST_F(TicketActionsTest, ClosingATicketAnotherStationClosedMeanwhileSaysSo)
+{
+    struct Case
+    {
+        const char* other; // what the other station did while the question was open
+        const char* told;
+    };
+    const Case cases[] = {
+        {"UPDATE TMERLEG SET MEV=2024, MSRSZ=7, FLAG='C' WHERE MERLEGID=?", "K1-24/0007"},
+        {"DELETE FROM TMERLEG WHERE MERLEGID=?", "törölte"},
+    };
+    MakePage();
+    for (const Case& c : cases) {
+        const int id = NewRow(30000, 10000);
+        Exec(QStringLiteral("UPDATE TMERLEG SET BTTOIDO=?, TARAIDO=? WHERE MERLEGID=?"),
+             {QDateTime::currentDateTime(), QDateTime::currentDateTime(), id});
+        page->Requery(id);
+        ASSERT_EQ(Current(), id);
+        questions.clear();
+        printed.clear();
+        exported.clear();
+        whileAsking = [&] { Exec(QString::fromUtf8(c.other), {id}); };
+        answers = {1, 1}; // close and print; OK
+        actions->btnlezar->click();
+        ASSERT_EQ(questions.size(), 2u) << c.other;
+        EXPECT_EQ(questions.at(1).caption, language.Translate(QStringLiteral("mjegyzarasa")));
+        EXPECT_TRUE(questions.at(1).text.contains(QString::fromUtf8(c.told))) << questions.at(1).text.toStdString();
+        EXPECT_TRUE(questions.at(1).text.contains(QStringLiteral("másik állomás"))) << questions.at(1).text.toStdString();
+        EXPECT_EQ(questions.at(1).buttons, QStringLiteral("OK"));
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_TRUE(exported.isEmpty());
+        EXPECT_EQ(SingleValue(conn, {QStringLiteral("SELECT COUNT(*) FROM TMERLEG WHERE MSRSZ > 0 AND MERLEGID=?"), {id}})
+                      .toInt(),
+                  std::string(c.other).starts_with("UPDATE") ? 1 : 0);
+    }
 }
 
 } // namespace
