@@ -242,7 +242,8 @@ bool Tserial::DecodeFrame(const QString& frame)
     m_missedPolls = 0;
     m_weight = r->weight;
     m_stable = r->stable;
-    noteDivision(m_weight);
+    if (m_stable)
+        noteDivision(m_weight); // a reading in motion need not be whole divisions (a ramp played)
     m_sinceFrame.start();
     return true;
 }

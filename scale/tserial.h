@@ -147,8 +147,8 @@ public:
     // division.
     int autoToleranceKg() const;
     // The display division in kg as the readings show it: the largest of 1, 2, 5, 10, 20, 50
-    // and 100 kg that divides every reading since the link was configured; 0 before the
-    // first reading other than 0.
+    // and 100 kg that divides every stable reading since the link was configured; 0 before
+    // the first stable reading other than 0.
     int displayDivision() const;
 
     // The frame clock of the automatic weighing in ms (monotonic by default); tests play
