@@ -43,6 +43,7 @@ TFAuto::TFAuto(Tserial& link, AutoWindowServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Automata mérlegelés"));
     buildControls();
     TranslateWindow(this, kForm);
+    btnElenged->setText(textOf("fauto.btnelenged", "Jármű elengedése"));
     MLog->clear();
 
     const bool autoShown = m_link.config().autoThreshold > 0;

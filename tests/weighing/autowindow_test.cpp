@@ -98,11 +98,12 @@ protected:
         link->SerialLog(1);
         return *form;
     }
-    void play(const QList<int>& weights)
+    // One reading per half second, stable or not as the indicator reports it.
+    void play(const QList<int>& weights, bool stable = true)
     {
         for (int w : weights) {
             clock += 500;
-            fake->receive("AX/B=" + QByteArray::number(w) + "S\r\n");
+            fake->receive("AX/B=" + QByteArray::number(w) + (stable ? "S" : "") + "\r\n");
         }
     }
     QStringList lamps()
@@ -397,4 +398,23 @@ TEST_F(AutoWindow, Screenshot)
     QApplication::processEvents();
     QDir().mkpath(QString::fromLocal8Bit(dir));
     EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto.png")));
+}
+
+TEST_F(AutoWindow, ScreenshotOfAVehicleHeldForItsUnsavedTicket)
+{
+    const QByteArray dir = qgetenv("ZORB_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR not set";
+    StoreTemplate();
+    Exec(QStringLiteral("CREATE EXCEPTION E_AWAY 'Unable to complete network request to host'"));
+    Exec(QStringLiteral("CREATE TRIGGER TMERLEG_AWAY FOR TMERLEG BEFORE INSERT AS BEGIN EXCEPTION E_AWAY; END"));
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    play({0, 15200}, false);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto-wait.png")));
+    play({15200, 15220, 15200, 15220, 15200, 15220});
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto-held.png")));
 }
