@@ -385,7 +385,7 @@ INSERT INTO TFILE (KOD, ERTEK)
 -- entry's id with the ticket it became, written in the ticket's own transaction, so that an
 -- entry is stored once only, also when the station stops between storing and clearing its
 -- journal. RECORDED is when the station journalled it.
-CREATE TABLE TJOURNAL (
+RECREATE TABLE TJOURNAL (
   JOURNALID VARCHAR(40) NOT NULL,
   MERLEGID INTEGER NOT NULL,
   RECORDED TIMESTAMP,
