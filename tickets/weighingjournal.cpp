@@ -307,15 +307,16 @@ JournalStoreResult StoreJournalEntry(const TicketEnv& env, const JournalEntry& e
 bool JournalConnectionLost(const fb::FbError& error)
 {
     switch (error.gdsCode()) {
-    case 335544324: // invalid database handle
-    case 335544528: // database shutdown
-    case 335544721: // unable to complete network request
-    case 335544722: // failed to establish a connection
-    case 335544726: // error reading data from the connection
-    case 335544727: // error writing data to the connection
-    case 335544741: // connection lost to database
-    case 335544856: // connection shutdown
-    case 335545017: // connection lost (the remote side)
+    case 335544324: // isc_bad_db_handle: no attachment (any more)
+    case 335544528: // isc_shutdown: the database is shut down
+    case 335544648: // isc_conn_lost
+    case 335544721: // isc_network_error: unable to complete the network request
+    case 335544722: // isc_net_connect_err
+    case 335544726: // isc_net_read_err
+    case 335544727: // isc_net_write_err
+    case 335544741: // isc_lost_db_connection
+    case 335544856: // isc_att_shutdown: the connection was shut down
+    case 335544971: // isc_net_server_shutdown
         return true;
     default:
         return false;
