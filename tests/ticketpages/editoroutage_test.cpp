@@ -11,13 +11,16 @@
 #include "support/sqlsource.h"
 #include "tickets/tickethistory.h"
 #include "tickets/weighingjournal.h"
+#include "widgets/custommessage.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -219,4 +222,29 @@ TEST_F(EditorOutage, LeavingAfterAFailedSaveNeverHangsAndDiscardingAJournalledWe
     ServerBack();
     journal->replay();
     EXPECT_EQ(Tickets(), 0);
+}
+
+// With ZORB_SHOT_DIR set: a picture of what the operator is told when the save fails.
+TEST_F(EditorOutage, ScreenshotOfTheFailedSave)
+{
+    const QByteArray dir = qgetenv("ZORB_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR not set";
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    services.ask = [&](QWidget* owner, const QString& caption, const QString& text, const QString& buttons, int def,
+                       int esc) {
+        QTimer::singleShot(300, [dir] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            box->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fmjegy-mentesihiba.png"));
+            box->close();
+        });
+        return TCustomMessage::Ask(owner, caption, text, buttons, def, esc);
+    };
+    Tfmjegy& e = Weighed(31480);
+    detour.cut();
+    QTest::mouseClick(e.btnmjsave, Qt::LeftButton);
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_TRUE(QFile::exists(QString::fromLocal8Bit(dir) + QStringLiteral("/fmjegy-mentesihiba.png")));
 }
