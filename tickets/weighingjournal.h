@@ -35,6 +35,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 namespace zorb {
 
 namespace fb {
