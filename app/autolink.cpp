@@ -50,7 +50,10 @@ public:
         m_title = caption;
         m_editor->lblmerlegid->setText(caption);
     }
-    int SaveMeasured(int weight, const QDateTime& at) override { return m_editor->SaveMeasuredTemplate(weight, at); }
+    int SaveMeasured(int weight, const QDateTime& at, Tmerlegjegy* attempted) override
+    {
+        return m_editor->SaveMeasuredTemplate(weight, at, attempted);
+    }
 
     Tfmjegy* editor() const { return m_editor; }
 
@@ -84,6 +87,8 @@ std::unique_ptr<AutoTemplate> MakeEditorTemplate(const TicketEnv& env, const Tic
 AutoWindowServices MakeAutoWindowServices(const TicketEnv& env, std::function<TicketEditorServices()> editorServices)
 {
     AutoWindowServices s;
+    if (editorServices)
+        s.journal = editorServices().journal;
     s.makeTemplate = [env, editorServices](QWidget* owner) {
         return MakeEditorTemplate(env, editorServices ? editorServices() : TicketEditorServices{}, owner);
     };

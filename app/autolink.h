@@ -26,8 +26,8 @@ inline const QString kRemoteRunningKey = QStringLiteral("sys.remotecontroll.futa
 std::unique_ptr<AutoTemplate> MakeEditorTemplate(const TicketEnv& env, const TicketEditorServices& services,
                                                  QWidget* owner);
 
-// The window's services on env.db (template, remote flag, question box); showTicket and
-// remoteButton are left to the caller.
+// The window's services on env.db (template, remote flag, question box, and the weighing
+// journal of the editor services); showTicket and remoteButton are left to the caller.
 AutoWindowServices MakeAutoWindowServices(const TicketEnv& env,
                                           std::function<TicketEditorServices()> editorServices);
 

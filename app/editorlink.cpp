@@ -53,7 +53,8 @@ TDataset* MasterDataset(MasterData& md, const QString& table, QString& keyField)
 } // namespace
 
 TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& masterData,
-                                              Measurement& measurement, Tserial& link, DataModule& dm)
+                                              Measurement& measurement, Tserial& link, DataModule& dm,
+                                              TWeighingJournal* journal)
 {
     TicketEditorServices s;
     s.measure = [&measurement](const QString& prompt) { return measurement.Measure(prompt, true); };
@@ -113,14 +114,16 @@ TicketEditorServices MakeTicketEditorServices(Tfmerlegmain& window, MasterData& 
         return EkaerChoiceFromRow([&ds](const QString& column) { return ds.value(column); });
     };
     s.params = dm.params();
+    s.journal = journal;
     return s;
 }
 
 TicketEditResult OpenTicketEditorIn(Tfmerlegmain& window, MasterData& masterData, Measurement& measurement,
-                                    Tserial& link, DataModule& dm, const TicketEnv& env, int merlegid, int mode)
+                                    Tserial& link, DataModule& dm, const TicketEnv& env, int merlegid, int mode,
+                                    TWeighingJournal* journal)
 {
-    return OpenTicketEditor(env, MakeTicketEditorServices(window, masterData, measurement, link, dm), merlegid,
-                            mode, &window);
+    return OpenTicketEditor(env, MakeTicketEditorServices(window, masterData, measurement, link, dm, journal),
+                            merlegid, mode, &window);
 }
 
 } // namespace zorb

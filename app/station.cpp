@@ -12,6 +12,7 @@
 #include "app/printlink.h"
 #include "app/servicelink.h"
 #include "app/settlementlink.h"
+#include "common/dirs.h"
 #include "core/datamodule.h"
 #include "core/errorlog.h"
 #include "core/startdata.h"
@@ -23,6 +24,7 @@
 #include "tickets/deffields.h"
 #include "tickets/ticketenv.h"
 #include "tickets/ticketexport.h"
+#include "tickets/weighingjournal.h"
 #include "ui/connectionnotice.h"
 #include "ui/translate.h"
 #include "weighing/measuredialog.h"
@@ -43,6 +45,7 @@ struct ZorbStation::Parts
         masterData->setFields(LoadMezodefs(d.weighingDb()));
         masterData->setLanguageCode(s.configuredLanguage());
         ticketEnv = MakeTicketEnv(d, &s.language(), masterData->fields());
+        journal = std::make_unique<TWeighingJournal>(JoinPath(d.dataDir(), TWeighingJournal::FileName()), ticketEnv);
     }
 
     DataModule& dm;
@@ -53,6 +56,8 @@ struct ZorbStation::Parts
     TScaleSimulator simulator;
     std::unique_ptr<MasterData> masterData;
     TicketEnv ticketEnv;
+    // Weighings whose tickets could not be stored, until the database takes them.
+    std::unique_ptr<TWeighingJournal> journal;
     std::unique_ptr<Tfmerlegmain> window;
     // The database away: the strip on every window and the message of a failed action.
     std::unique_ptr<ConnectionNotice> connectionNotice;
@@ -66,6 +71,8 @@ void ZorbStation::Parts::wire()
 {
     Tfmerlegmain& w = *window;
     connectionNotice = std::make_unique<ConnectionNotice>(dm.connectionWatch());
+    // The database is back: the weighings kept in the journal meanwhile are stored first.
+    QObject::connect(&dm.connectionWatch(), &ConnectionWatch::restored, journal.get(), &TWeighingJournal::replay);
     AttachScaleLink(w, link, simulator, dm.config());
     AttachBarrier(w, link);
     AttachWeightServer(w, link, dm);
@@ -79,7 +86,7 @@ void ZorbStation::Parts::wire()
     TicketListLinks listLinks;
     listLinks.edit = [this](QWidget*, int merlegid, int mode) {
         const TicketEditResult r =
-            OpenTicketEditorIn(*window, *masterData, *measurement, link, dm, ticketEnv, merlegid, mode);
+            OpenTicketEditorIn(*window, *masterData, *measurement, link, dm, ticketEnv, merlegid, mode, journal.get());
         return TicketEditOutcome{r.saved, r.merlegid};
     };
     listLinks.writeExport = [this](int merlegid) {
@@ -106,7 +113,9 @@ void ZorbStation::Parts::wire()
     AttachServiceMenu(w, dm, link, ticketEnv);
     AttachOptionsPages(w, dm);
     AttachAutoWeighing(w, link, dm, ticketEnv,
-                       [this] { return MakeTicketEditorServices(*window, *masterData, *measurement, link, dm); });
+                       [this] {
+                           return MakeTicketEditorServices(*window, *masterData, *measurement, link, dm, journal.get());
+                       });
 }
 
 ZorbStation::ZorbStation(DataModule& dm, DataStartup& startup) : m(std::make_unique<Parts>(dm, startup))
@@ -128,7 +137,11 @@ ZorbStation::~ZorbStation()
 
 bool ZorbStation::Create()
 {
-    return m->window->Create();
+    if (!m->window->Create())
+        return false;
+    // Weighings left in the journal by an earlier run are stored now, or retried.
+    m->journal->replay();
+    return true;
 }
 
 void ZorbStation::Show()
@@ -160,6 +173,11 @@ Measurement& ZorbStation::measurement()
 MasterData& ZorbStation::masterData()
 {
     return *m->masterData;
+}
+
+TWeighingJournal& ZorbStation::journal()
+{
+    return *m->journal;
 }
 
 } // namespace zorb

@@ -16,6 +16,7 @@ class MasterData;
 class Measurement;
 class Tfmerlegmain;
 class Tserial;
+class TWeighingJournal;
 
 class ZorbStation
 {
@@ -35,6 +36,10 @@ public:
     Tserial& link();
     Measurement& measurement();
     MasterData& masterData();
+    // The weighing journal (tickets/weighingjournal.h): replayed once the window is created,
+    // and on its own timer while weighings wait in it; its replay() slot is the entry for a
+    // signal that the weighing database is reachable again.
+    TWeighingJournal& journal();
 
 private:
     struct Parts;

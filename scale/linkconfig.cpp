@@ -184,7 +184,7 @@ LinkConfig ReadLinkConfig(const IniFile& ini, const QString& section)
     c.photoCycleMs = ini.readInteger(section, QStringLiteral("img1.ciklus"), 300);
 
     c.autoThreshold = ini.readInteger(section, QStringLiteral("automerlegel.kuszob"), 3000);
-    c.autoTolerance = ini.readInteger(section, QStringLiteral("automerlegel.tures"), 0);
+    c.autoTolerance = ini.readInteger(section, QStringLiteral("automerlegel.tures"), -1);
     c.autoStableMs = secondsToMs(ini.readString(section, QStringLiteral("automerlegel.meresido"), QStringLiteral("2")));
     c.autoLampMs = secondsToMs(ini.readString(section, QStringLiteral("automerlegel.mereslampaido"), QStringLiteral("5")));
     c.autoGoLine = upper(ini, section, "automerlegel.mehet", "DTR");

@@ -70,7 +70,7 @@ struct LinkConfig
 
     // Automatic weighing (automerlegel.* keys).
     int autoThreshold = 3000;
-    int autoTolerance = 0;
+    int autoTolerance = -1; // kg a steady reading may move; below 0: one display division
     int autoStableMs = 2000;
     int autoLampMs = 5000;
     QString autoGoLine = QStringLiteral("DTR");

@@ -68,6 +68,7 @@ void Tserial::Configure(const LinkConfig& config)
     m_config = config;
     m_decoder = MakeFrameDecoder(m_config);
     m_splitter = FrameSplitter(m_config.terminator); // a new configuration starts a new buffer
+    m_divisions = 0;                                 // and learns the display division anew
     m_port->setSettings(m_config.port);
     m_timer.setInterval(m_config.tickMs);
     if (m_config.indicatorType == IndicatorType::Simulated)
@@ -241,6 +242,8 @@ bool Tserial::DecodeFrame(const QString& frame)
     m_missedPolls = 0;
     m_weight = r->weight;
     m_stable = r->stable;
+    if (m_stable)
+        noteDivision(m_weight); // a reading in motion need not be whole divisions (a ramp played)
     m_sinceFrame.start();
     return true;
 }
@@ -393,10 +396,64 @@ void Tserial::StartAutoWeighing(bool on, AutoCallback callback)
     m_autoOnScale = false;
     m_autoMeasured = false;
     m_autoRefWeight = 0;
+    m_autoBelowSince.reset();
+    // Whatever stands on the scale now may have been weighed already (by hand, or before the
+    // mode was stopped): the next vehicle counts once the scale was clear.
+    m_autoMustClear = on;
+    setAutoWait(AutoWait::Idle);
     if (!on) {
         autoLamp(false, false);
         autoLamp(true, false);
     }
+}
+
+void Tserial::setAutoWait(AutoWait wait)
+{
+    if (m_autoWait == wait)
+        return;
+    m_autoWait = wait;
+    emit autoWaitChanged();
+}
+
+void Tserial::ReleaseAutoHold()
+{
+    if (m_autoWait != AutoWait::Held)
+        return;
+    // The lamp time of the drive-off lamp runs from now.
+    m_autoMeasuredAt = frameClockNow();
+    autoLamp(true, false);
+    autoLamp(false, true);
+    setAutoWait(AutoWait::Leaving);
+}
+
+int Tserial::autoToleranceKg() const
+{
+    return m_config.autoTolerance >= 0 ? m_config.autoTolerance : displayDivision();
+}
+
+namespace {
+constexpr int kDivisions[] = {1, 2, 5, 10, 20, 50, 100};
+constexpr int kDivisionCount = int(sizeof(kDivisions) / sizeof(kDivisions[0]));
+} // namespace
+
+void Tserial::noteDivision(int weight)
+{
+    if (weight == 0)
+        return;
+    const int w = std::abs(weight);
+    int bits = m_divisions == 0 ? (1 << kDivisionCount) - 1 : m_divisions;
+    for (int i = 0; i < kDivisionCount; ++i)
+        if (w % kDivisions[i] != 0)
+            bits &= ~(1 << i);
+    m_divisions = bits; // 1 divides every reading: never 0 again
+}
+
+int Tserial::displayDivision() const
+{
+    for (int i = kDivisionCount - 1; i >= 0; --i)
+        if (m_divisions & (1 << i))
+            return kDivisions[i];
+    return 0;
 }
 
 void Tserial::AutoWeighingStep(qint64 t)
@@ -410,32 +467,61 @@ void Tserial::AutoWeighingStep(qint64 t)
         return;
     }
     const LinkConfig& c = m_config;
-    if (m_autoOnScale) {
-        if (m_autoRefWeight >= c.autoThreshold && t - m_autoStableSince > c.autoStableMs) {
-            // Steady long enough: this is the measurement, of the period's first weight.
-            m_autoOnScale = false;
-            m_autoMeasured = true;
-            m_autoMeasuredAt = t;
-            callback(3);
-            if (!m_autoActive)
-                return; // the window stopped the mode meanwhile: the lamps are already off
-            autoLamp(true, false);
-            autoLamp(false, true);
+    if (m_autoMustClear) {
+        if (m_weight >= c.autoThreshold) {
+            setAutoWait(AutoWait::ScaleNotClear);
             return;
         }
+        m_autoMustClear = false;
+        setAutoWait(AutoWait::Idle);
+        return;
+    }
+    if (m_autoWait == AutoWait::Held)
+        return; // its ticket is not stored yet: the vehicle waits, no other one is taken
+    if (m_autoOnScale) {
         if (m_autoRefWeight >= c.autoThreshold) {
             m_autoBelowSince.reset();
             // A change larger than the tolerance starts the steady period anew.
-            if (std::abs(m_weight - m_autoRefWeight) > c.autoTolerance) {
+            if (std::abs(m_weight - m_autoRefWeight) > autoToleranceKg()) {
                 m_autoRefWeight = m_weight;
                 m_autoStableSince = t;
+                setAutoWait(AutoWait::Moving);
+                return;
             }
-        } else if (!m_autoBelowSince) {
+            if (!m_stable) {
+                setAutoWait(AutoWait::NotStable);
+                return;
+            }
+            if (t - m_autoStableSince <= c.autoStableMs) {
+                setAutoWait(AutoWait::Steadying);
+                return;
+            }
+            // Steady long enough and stable: this is the measurement, of the stable reading.
+            m_autoRefWeight = m_weight;
+            m_autoOnScale = false;
+            m_autoMeasured = true;
+            m_autoMeasuredAt = t;
+            const QString answer = callback(3);
+            if (!m_autoActive)
+                return; // the window stopped the mode meanwhile: the lamps are already off
+            if (answer == QLatin1String("H")) {
+                // Not stored: the lamps stay at wait until the ticket is stored or the
+                // operator lets the vehicle go (ReleaseAutoHold).
+                setAutoWait(AutoWait::Held);
+                return;
+            }
+            autoLamp(true, false);
+            autoLamp(false, true);
+            setAutoWait(AutoWait::Leaving);
+            return;
+        }
+        if (!m_autoBelowSince) {
             m_autoBelowSince = t;
         } else if (t - *m_autoBelowSince > c.autoLampMs) {
             // The vehicle left before it was measured.
             m_autoOnScale = false;
             m_autoRefWeight = 0;
+            setAutoWait(AutoWait::Idle);
             callback(2);
             autoLamp(true, false);
             autoLamp(false, false);
@@ -446,6 +532,7 @@ void Tserial::AutoWeighingStep(qint64 t)
             if (m_weight < c.autoThreshold) {
                 m_autoMeasured = false;
                 m_autoRefWeight = 0;
+                setAutoWait(AutoWait::Idle);
                 callback(4);
                 autoLamp(false, false);
             }
@@ -457,6 +544,7 @@ void Tserial::AutoWeighingStep(qint64 t)
         m_autoBelowSince.reset();
         m_autoRefWeight = m_weight;
         autoLamp(true, true);
+        setAutoWait(m_stable ? AutoWait::Steadying : AutoWait::NotStable);
     }
 }
 

@@ -108,9 +108,13 @@ public:
 
     // Automatic weighing. The callback gets the events (0 before every step: an answer "Q"
     // stops the mode; 1 a vehicle arrived; 2 it left before it was measured; 3 measured,
-    // autoRefWeight() is the weight; 4 the measured vehicle left).
+    // autoRefWeight() is the weight: an answer "H" says its ticket could not be stored, and
+    // the vehicle is held; 4 the measured vehicle left).
     using AutoCallback = std::function<QString(int event)>;
-    // Switches the mode on or off with the callback; off also switches both lamps off.
+    // Switches the mode on or off with the callback; off also switches both lamps off. A
+    // vehicle that stands on the scale when the mode starts is not weighed: the scale must
+    // clear (the reading fall below the threshold) before the next vehicle counts, so that
+    // a lorry weighed before the mode was stopped is not weighed again.
     void StartAutoWeighing(bool on, AutoCallback callback);
     // One step of the mode at time t (ms on the link's frame clock) with the current weight;
     // the receive handler runs it after each decoded frame while the mode is on and no
@@ -119,7 +123,34 @@ public:
     bool autoActive() const { return m_autoActive; }
     bool autoOnScale() const { return m_autoOnScale; }
     bool autoMeasured() const { return m_autoMeasured; }
+    // The measured weight: the stable reading that ended the steady period.
     int autoRefWeight() const { return m_autoRefWeight; }
+
+    // What the mode waits for.
+    enum class AutoWait {
+        Idle,          // for a vehicle
+        ScaleNotClear, // the scale to clear: a vehicle stood on it when the mode started
+        NotStable,     // the indicator to call the reading stable
+        Moving,        // the reading to stay within the tolerance
+        Steadying,     // the steady time to pass
+        Held,          // the measurement's ticket to be stored, or the operator's release
+        Leaving,       // the measured vehicle to leave
+    };
+    AutoWait autoWait() const { return m_autoWait; }
+    // A measurement whose ticket could not be stored holds the vehicle: the lamps stay at
+    // wait and no other vehicle is taken until this is called (the ticket was stored later,
+    // or the operator lets the vehicle go). Then the measuring lamp goes off, the drive-off
+    // lamp on, and the vehicle leaves as after any measurement.
+    void ReleaseAutoHold();
+    bool autoHeld() const { return m_autoWait == AutoWait::Held; }
+    // The tolerance of a steady reading in kg: automerlegel.tures, or without it one display
+    // division.
+    int autoToleranceKg() const;
+    // The display division in kg as the readings show it: the largest of 1, 2, 5, 10, 20, 50
+    // and 100 kg that divides every stable reading since the link was configured; 0 before
+    // the first stable reading other than 0.
+    int displayDivision() const;
+
     // The frame clock of the automatic weighing in ms (monotonic by default); tests play
     // frames at their own pace with it.
     using FrameClock = std::function<qint64()>;
@@ -150,6 +181,8 @@ signals:
     void lineStatusChanged(int status);
     // A packet was flushed while the log runs: its escaped text (the status-bar display).
     void packetLogged(const QString& escapedText);
+    // The automatic weighing waits for something else now (autoWait()).
+    void autoWaitChanged();
 
 private:
     void onReadyRead();
@@ -193,7 +226,11 @@ private:
 
     // Automatic weighing.
     void autoLamp(bool measureLamp, bool on);
+    void setAutoWait(AutoWait wait);
+    void noteDivision(int weight);
     bool m_autoActive = false;
+    AutoWait m_autoWait = AutoWait::Idle;
+    bool m_autoMustClear = false; // the scale has not been clear since the mode started
     AutoCallback m_autoCallback;
     bool m_autoOnScale = false;
     bool m_autoMeasured = false;
@@ -203,6 +240,7 @@ private:
     std::optional<qint64> m_autoBelowSince; // unset: the weight has not fallen below
     FrameClock m_frameClock;
     QElapsedTimer m_clockBase;
+    int m_divisions = 0; // bit i: kDivisions[i] divides every reading so far
 };
 
 } // namespace zorb

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/textformat.h"
+#include "common/wallclock.h"
 #include "core/errorlog.h"
 #include "core/sqlkit.h"
 #include "core/tablafilter.h"
@@ -174,6 +175,8 @@ Tfmjegy::Tfmjegy(const TicketEnv& env, const TicketEditorServices& services, QWi
     emjmegj->addItems(m_remarksLoaded);
     emjmegj->setCurrentIndex(-1);
     m_saveRequested = false;
+    if (m_services.journal)
+        connect(m_services.journal, &TWeighingJournal::entryStored, this, &Tfmjegy::journalStored);
 }
 
 Tfmjegy::~Tfmjegy()
@@ -970,9 +973,11 @@ void Tfmjegy::Weigh(bool gross)
         m_filling = true;
         edit->setText(IntText(weight));
         m_filling = was;
-        (gross ? m_state.ticket.bttoido : m_state.ticket.taraido) = QDateTime::currentDateTime();
+        (gross ? m_state.ticket.bttoido : m_state.ticket.taraido) = WholeSecondsOf(LocalNow());
         showTimes();
         m_unsavedWeight = true;
+        (gross ? m_grossMeasured : m_tareMeasured) = true;
+        m_weighedSinceJournal = true;
     }
     Recalc();
 }
@@ -980,6 +985,30 @@ void Tfmjegy::Weigh(bool gross)
 void Tfmjegy::reject()
 {
     if (m_unsavedWeight && !m_noSaveOnClose && !(m_mode & kEditorViewOnly)) {
+        if (journalPending() && !m_weighedSinceJournal) {
+            // The weight waits in the journal: kept there, given up, or back to the editor.
+            const int answer = ask(
+                m_env.tr(QStringLiteral("fmjegy.mentetlen.cim"), QStringLiteral("Mérlegjegy")),
+                m_env.tr(QStringLiteral("fmjegy.naplo.txt"),
+                         QStringLiteral("A mérlegjegy még nincs elmentve, de a mért súly a helyi naplóban van:|az "
+                                        "adatbázis elérhetővé válásakor magától mentődik.|Elvetéskor a mérés "
+                                        "elvész.")),
+                m_env.tr(QStringLiteral("fmjegy.naplo.gombok"), QStringLiteral("Naplóban hagy|Elvetés|Vissza")), 1,
+                3);
+            if (answer == 2) {
+                QString error;
+                if (!m_services.journal->Remove(m_journal.id, &error)) {
+                    ask(m_env.tr(QStringLiteral("fmjegy.mentetlen.cim"), QStringLiteral("Mérlegjegy")), error,
+                        QStringLiteral("OK"), 1, 1);
+                    return;
+                }
+                m_journal = {};
+            } else if (answer != 1) {
+                return; // back to the editor
+            }
+            QDialog::reject();
+            return;
+        }
         const int answer =
             ask(m_env.tr(QStringLiteral("fmjegy.mentetlen.cim"), QStringLiteral("Mérlegjegy")),
                 m_env.tr(QStringLiteral("fmjegy.mentetlen.txt"),
@@ -994,8 +1023,94 @@ void Tfmjegy::reject()
         }
         if (answer != 2)
             return; // back to the editor
+        if (journalPending() && !m_services.journal->Remove(m_journal.id))
+            return;
+        m_journal = {};
     }
     QDialog::reject();
+}
+
+bool Tfmjegy::journalPending() const
+{
+    return m_services.journal && !m_journal.id.isEmpty() && m_services.journal->isPending(m_journal.id);
+}
+
+bool Tfmjegy::journalMeasuredWeight(QString* error)
+{
+    if (!m_services.journal) {
+        *error = QStringLiteral("no journal");
+        return false;
+    }
+    JournalEntry e = m_services.journal->MakeEntry(m_state.ticket, JournalSource::Editor, m_grossMeasured,
+                                                   m_tareMeasured);
+    if (journalPending()) {
+        // The editor's own entry is replaced: its id and the time it first went there stay.
+        e.id = m_journal.id;
+        e.recorded = m_journal.recorded;
+    }
+    if (!m_services.journal->Add(e, error))
+        return false;
+    m_journal = e.mark();
+    m_weighedSinceJournal = false;
+    return true;
+}
+
+void Tfmjegy::journalStored(const QString& id, int merlegid)
+{
+    if (id.isEmpty() || id != m_journal.id)
+        return;
+    // The journal stored this editor's weighing: a later save changes that ticket.
+    if (m_state.ticket.merlegid == 0)
+        m_state.ticket.merlegid = merlegid;
+    if (!m_weighedSinceJournal) {
+        m_unsavedWeight = false;
+        m_grossMeasured = false;
+        m_tareMeasured = false;
+    }
+}
+
+bool Tfmjegy::saveOrKeep()
+{
+    QString failure;
+    try {
+        Save();
+        return true;
+    } catch (const fb::FbError& e) {
+        failure = e.text();
+        LogException(this, e);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        LogException(this, e);
+    } catch (...) {
+        failure = QStringLiteral("?");
+        LogUnknownException(this);
+    }
+    m_saveRequested = false;
+    QString text = m_env.tr(QStringLiteral("fmjegy.mentesihiba.txt"),
+                            QStringLiteral("A mérlegjegyet nem sikerült elmenteni az adatbázisba."));
+    if (m_unsavedWeight) {
+        QString journalError;
+        if (journalMeasuredWeight(&journalError))
+            text += QLatin1Char('|') +
+                    m_env.tr(QStringLiteral("fmjegy.mentesihiba.naplo"),
+                             QStringLiteral("A mért súly a helyi naplóba került, és az adatbázis elérhetővé "
+                                            "válásakor magától mentődik; kilépéskor sem vész el.|A Mentés később újra "
+                                            "megpróbálható."));
+        else
+            text += QLatin1Char('|') +
+                    FormatText(m_env.tr(QStringLiteral("fmjegy.mentesihiba.nincsnaplo"),
+                                        QStringLiteral("A mért súlyt a helyi naplóba sem lehetett írni (%s).|"
+                                                       "Jegyezze fel a súlyt, és ne lépjen ki az ablakból!")),
+                               {journalError});
+    } else {
+        text += QLatin1Char('|') + m_env.tr(QStringLiteral("fmjegy.mentesihiba.ujra"),
+                                            QStringLiteral("Az adatok az ablakban maradnak: a Mentés később újra "
+                                                           "megpróbálható."));
+    }
+    text += QStringLiteral("||") + failure.simplified();
+    ask(m_env.tr(QStringLiteral("fmjegy.mentetlen.cim"), QStringLiteral("Mérlegjegy")), text, QStringLiteral("OK"), 1,
+        1);
+    return false;
 }
 
 bool Tfmjegy::checkWeightsBeforeSave()
@@ -1169,7 +1284,8 @@ QString Tfmjegy::ExportTemplate()
                                                                             : static_cast<QLineEdit*>(c)->text());
     }
     t.def = DefTextOf(m_env.fields, values);
-    m_state.ticket.def = t.def;
+    // The record is the template now: its summary shows what was typed and picked.
+    m_state.ticket = t;
     return TicketToKeyValues(m_env, t, QStringLiteral("\t"));
 }
 
@@ -1190,23 +1306,40 @@ int Tfmjegy::Save()
                                                        : static_cast<QLineEdit*>(c)->text());
         }
         t.def = DefTextOf(m_env.fields, values);
-        TicketSave(m_env, t, m_automatic ? HistoryEvent::Automatic : HistoryEvent::Create);
+        const HistoryEvent event = m_automatic ? HistoryEvent::Automatic : HistoryEvent::Create;
+        if (m_journal.id.isEmpty()) {
+            TicketSave(m_env, t, event);
+        } else {
+            // The weighing is in the journal too: stored once, whichever stores it first.
+            TicketSave(m_env, t, event, &m_journal);
+            if (m_services.journal)
+                RunLogged(this, [this] { m_services.journal->Remove(m_journal.id); });
+            m_journal = {};
+        }
         m_saved = true;
         m_saveRequested = false;
         m_unsavedWeight = false;
+        m_grossMeasured = false;
+        m_tareMeasured = false;
     }
-    const QStringList choices = remarkChoices();
-    if (choices != m_remarksLoaded) {
-        StoreRemarkChoices(*m_env.db, m_services.params, choices);
-        m_remarksLoaded = choices;
-    }
+    // What follows the ticket is written on its own: a failure there goes to the error log and
+    // never makes a stored ticket look unsaved (which would store its weighing again).
+    RunLogged(this, [this] {
+        const QStringList choices = remarkChoices();
+        if (choices != m_remarksLoaded) {
+            StoreRemarkChoices(*m_env.db, m_services.params, choices);
+            m_remarksLoaded = choices;
+        }
+    });
     // The chosen EKAER record goes to the ticket, saved or not; a new ticket that was not
     // saved has no id, and the record stays free.
-    const Tmerlegjegy& t = m_state.ticket;
-    if (t.ekaerid > 0 && t.merlegid > 0 && m_env.db && !LinkEkaer(*m_env.db, t.ekaerid, t.merlegid) &&
-        m_services.status)
-        m_services.status(m_env.tr(QStringLiteral("fmjegy.ekaerfoglalt"),
-                                   QStringLiteral("Az EKÁER számot közben egy másik mérlegjegy kapta meg.")));
+    RunLogged(this, [this] {
+        const Tmerlegjegy& t = m_state.ticket;
+        if (t.ekaerid > 0 && t.merlegid > 0 && m_env.db && !LinkEkaer(*m_env.db, t.ekaerid, t.merlegid) &&
+            m_services.status)
+            m_services.status(m_env.tr(QStringLiteral("fmjegy.ekaerfoglalt"),
+                                       QStringLiteral("Az EKÁER számot közben egy másik mérlegjegy kapta meg.")));
+    });
     return m_state.ticket.merlegid;
 }
 
@@ -1252,7 +1385,7 @@ void Tfmjegy::TakeEkaer(const EkaerChoice& choice)
     emjmnem->setFocus();
 }
 
-int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)
+int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at, Tmerlegjegy* attempted)
 {
     Tmerlegjegy& t = m_state.ticket;
     emjbtto->setText(QString::number(weight));
@@ -1279,6 +1412,8 @@ int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)
         m_saveRequested = true;
         id = Save();
     } catch (...) {
+        if (attempted)
+            *attempted = t; // the ticket as it was to be saved
         clear();
         throw;
     }
@@ -1288,8 +1423,14 @@ int Tfmjegy::SaveMeasuredTemplate(int weight, const QDateTime& at)
 
 void Tfmjegy::done(int result)
 {
-    if (!m_noSaveOnClose)
-        Save();
+    if (!m_noSaveOnClose) {
+        if (m_saveRequested) {
+            if (!saveOrKeep())
+                return; // told; the ticket and its weights stay in the window
+        } else {
+            Save(); // only the remark choices and the EKAER link, which never throw
+        }
+    }
     if (m_weightAttached && m_services.detachWeight) {
         m_services.detachWeight(lmerleg);
         m_weightAttached = false;

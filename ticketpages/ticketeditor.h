@@ -12,6 +12,7 @@
 
 #include "tickets/ekaer.h"
 #include "tickets/ticketedit.h"
+#include "tickets/weighingjournal.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -85,6 +86,9 @@ struct TicketEditorServices
     std::function<std::optional<EkaerChoice>(QWidget* owner, const QString& caption)> chooseEkaer;
     // The cached parameters that keep the remark choices (section "file").
     ParamStore* params = nullptr;
+    // The station's weighing journal: a measured weight whose save failed waits there until
+    // the database is back. Without one such a weight stays only in the window.
+    TWeighingJournal* journal = nullptr;
 };
 
 // Editor mode bits.
@@ -107,7 +111,9 @@ public:
     // (TAB-separated; used when merlegid is 0).
     void SetMjegy(int merlegid, const QString& templateText = {});
     // The save step that closing the window runs: writes the ticket when saving was asked
-    // for (F2, Mentés), stores changed remark choices in any case. Returns MERLEGID.
+    // for (F2, Mentés), stores changed remark choices in any case. Returns MERLEGID. Throws
+    // only when the ticket cannot be written (then closing keeps the window open, tells the
+    // operator and puts a measured weight into the journal).
     int Save();
     // The input as a key/value template (TAB-separated) for the automatic weighing.
     QString ExportTemplate();
@@ -118,7 +124,8 @@ public:
     // saved as a new open ticket, whether or not the operator asked for saving. Afterwards
     // the gross weight, its time, the key and the EKAER link are empty again, so the next
     // vehicle gets a new ticket too (also when the save throws). Returns the new MERLEGID.
-    int SaveMeasuredTemplate(int weight, const QDateTime& at);
+    // When the save throws, attempted (when given) gets the ticket as it was to be saved.
+    int SaveMeasuredTemplate(int weight, const QDateTime& at, Tmerlegjegy* attempted = nullptr);
     // The save step writes the ticket as the automatic weighing's (its history event).
     void setAutomatic(bool on) { m_automatic = on; }
 
@@ -214,8 +221,12 @@ public:
     bool hasUnsavedWeight() const { return m_unsavedWeight; }
 
     // Esc, Kilépés and the window's close button: a weight taken from the scale is never
-    // dropped without a question (save, discard, or back to the editor).
+    // dropped without a question (save, discard, or back to the editor). A weight that waits
+    // in the journal is kept there (the default), given up, or the editor stays.
     void reject() override;
+
+    // The id of the journal entry that holds this editor's measured weight (empty: none).
+    QString journalId() const { return m_journal.id; }
 
 protected:
     void done(int result) override;
@@ -258,7 +269,15 @@ private:
     // the swap offered when the tare exceeds the gross. False: stay in the editor.
     bool checkWeightsBeforeSave();
     void swapGrossAndTare();
-
+    // The save that closing runs when saving was asked for: false when it failed, after the
+    // operator was told and a measured weight went to the journal; the editor stays open.
+    bool saveOrKeep();
+    // Writes the measured weight of the ticket as it was to be saved into the journal (its
+    // own entry replaced while that is still pending). False with the reason when it cannot.
+    bool journalMeasuredWeight(QString* error);
+    // The journal stored an entry: when it is this editor's, the ticket is that one now.
+    void journalStored(const QString& id, int merlegid);
+    bool journalPending() const;
     TicketEnv m_env;
     TicketEditorServices m_services;
     TicketEditState m_state;
@@ -273,6 +292,10 @@ private:
     bool m_filling = false;
     bool m_weightAttached = false;
     bool m_unsavedWeight = false;
+    bool m_grossMeasured = false;   // taken from the scale since the last save
+    bool m_tareMeasured = false;
+    bool m_weighedSinceJournal = false;
+    JournalMark m_journal;          // the journal entry of the measured weight, if any
     QElapsedTimer m_lastGridTake; // a double click in the grid takes one row
     QString m_bimg;
     QString m_timg;

@@ -138,7 +138,7 @@ bool MoistureBelowBase(double moisture, double baseMoisture)
     return moisture > 0 && moisture < baseMoisture;
 }
 
-int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
+FieldList TicketColumns(const Tmerlegjegy& t)
 {
     FieldList f;
     f.add(QStringLiteral("PRE"), t.pre);
@@ -169,11 +169,11 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
     if (t.kezibtto)
         f.addNullable(QStringLiteral("BTTOIDO"), QVariant());
     else if (t.bttoido.isValid())
-        f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(t.bttoido));
+        f.addNullable(QStringLiteral("BTTOIDO"), TimeOrNull(WholeSecondsOf(t.bttoido)));
     if (t.kezitara)
         f.addNullable(QStringLiteral("TARAIDO"), QVariant());
     else if (t.taraido.isValid())
-        f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(t.taraido));
+        f.addNullable(QStringLiteral("TARAIDO"), TimeOrNull(WholeSecondsOf(t.taraido)));
     f.add(QStringLiteral("SZARITALG"), int(t.szaritalg));
     f.add(QStringLiteral("SZEMET"), t.szaritalg != 0 ? t.szemet : 0.0);
     f.add(QStringLiteral("VIZ"), t.szaritalg != 0 ? t.viz : 0.0);
@@ -182,18 +182,11 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
     f.add(QStringLiteral("BIMG"), t.bimg);
     f.add(QStringLiteral("TIMG"), t.timg);
     f.add(QStringLiteral("DEF"), t.def);
+    return f;
+}
 
-    if (t.merlegid > 0) {
-        // The history row lists every column the save changed, old -> new.
-        WithHistory(env, [&](TicketHistoryTransaction& h) {
-            const std::optional<SqlRow> before = h.ticketRow(t.merlegid);
-            if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
-                                         QStringLiteral("WHERE MERLEGID = ?"), {t.merlegid})) > 0)
-                h.record(createEvent == HistoryEvent::Automatic ? HistoryEvent::Automatic : HistoryEvent::Edit,
-                         t.merlegid, {}, before);
-        });
-        return t.merlegid;
-    }
+int InsertTicket(TicketHistoryTransaction& h, const FieldList& f)
+{
     // A new ticket: CRIDO is the server's time, the same for every station.
     QStringList marks;
     for (int i = 0; i < f.count(); ++i)
@@ -202,16 +195,81 @@ int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent)
                                 QStringLiteral(",CRIDO) VALUES (") + marks.join(QLatin1Char(',')) +
                                 QStringLiteral(",CURRENT_TIMESTAMP) RETURNING MERLEGID"),
                             f.values()};
+    return h.firstRow(insert)->value(0).toInt();
+}
+
+QStringList NewTicketDetails(const Tmerlegjegy& t)
+{
+    QStringList details{QStringLiteral("gross=%1").arg(t.btto), QStringLiteral("tare=%1").arg(t.tara)};
+    if (t.kezibtto)
+        details << QStringLiteral("manualgross=1");
+    if (t.kezitara)
+        details << QStringLiteral("manualtare=1");
+    return details;
+}
+
+QDateTime WholeSecondsOf(const QDateTime& t)
+{
+    if (!t.isValid())
+        return t;
+    QDateTime r = t;
+    r.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return r;
+}
+
+int StoredJournalTicket(TicketHistoryTransaction& h, const QString& journalId)
+{
+    const std::optional<SqlRow> row =
+        h.firstRow({QStringLiteral("SELECT MERLEGID FROM TJOURNAL WHERE JOURNALID = ?"), {journalId}});
+    return row ? row->value(0).toInt() : 0;
+}
+
+void MarkJournalStored(TicketHistoryTransaction& h, const JournalMark& mark, int merlegid)
+{
+    h.execute({QStringLiteral("INSERT INTO TJOURNAL (JOURNALID, MERLEGID, RECORDED, STORED, MACHINE) "
+                              "VALUES (?, ?, ?, CURRENT_TIMESTAMP, ?)"),
+               {mark.id, merlegid, TimeOrNull(WholeSecondsOf(mark.recorded)),
+                mark.machine.left(64)}});
+}
+
+QStringList JournalNotes(const JournalMark& mark)
+{
+    QStringList notes{QStringLiteral("outage=1"), QStringLiteral("journal=") + mark.id};
+    if (mark.recorded.isValid())
+        notes << QStringLiteral("recorded=") + mark.recorded.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!mark.weighedBy.isEmpty())
+        notes << QStringLiteral("weighedby=") + mark.weighedBy;
+    return notes;
+}
+
+int TicketSave(const TicketEnv& env, Tmerlegjegy& t, HistoryEvent createEvent, const JournalMark* journal)
+{
+    const FieldList f = TicketColumns(t);
+    const QStringList notes = journal ? JournalNotes(*journal) : QStringList();
+    int saved = 0;
     WithHistory(env, [&](TicketHistoryTransaction& h) {
-        t.merlegid = h.firstRow(insert)->value(0).toInt();
-        QStringList details{QStringLiteral("gross=%1").arg(t.btto), QStringLiteral("tare=%1").arg(t.tara)};
-        if (t.kezibtto)
-            details << QStringLiteral("manualgross=1");
-        if (t.kezitara)
-            details << QStringLiteral("manualtare=1");
-        h.record(createEvent, t.merlegid, details);
+        int id = t.merlegid;
+        // A weighing of the journal that was stored meanwhile: this save changes that ticket.
+        const int stored = journal ? StoredJournalTicket(h, journal->id) : 0;
+        if (stored > 0)
+            id = stored;
+        if (id > 0) {
+            // The history row lists every column the save changed, old -> new.
+            const std::optional<SqlRow> before = h.ticketRow(id);
+            if (h.execute(BuildStatement(SqlKind::Update, QStringLiteral("TMERLEG"), f,
+                                         QStringLiteral("WHERE MERLEGID = ?"), {id})) > 0)
+                h.record(createEvent == HistoryEvent::Automatic ? HistoryEvent::Automatic : HistoryEvent::Edit, id,
+                         stored > 0 ? QStringList() : notes, before);
+        } else {
+            id = InsertTicket(h, f);
+            h.record(createEvent, id, NewTicketDetails(t) + notes);
+        }
+        if (journal && stored == 0)
+            MarkJournalStored(h, *journal, id);
+        saved = id;
     });
-    return t.merlegid;
+    t.merlegid = saved;
+    return saved;
 }
 
 bool ManualWeightAllowed(int weight, int capacityKg)

@@ -102,16 +102,48 @@ void ApplyArticle(const TicketEnv& env, TicketEditState& state, int cikkid);
 // base moisture.
 bool MoistureBelowBase(double moisture, double baseMoisture);
 
-// Writes the ticket: PRE, MEV, MSRSZ, FLAG, FRSZ; CIKK, PARTNER, FUVAR when above 0; MNEM
-// and MNEMTIPUS when MNEM is above 0; DB, BTTO, TARA, LEVONAS, LEVOK, NETTO, KEZIBTTO,
-// KEZITARA; BTTOIDO and TARAIDO when set; SZARITALG; SZEMET and VIZ (0 without a drying
-// method); ELOROSTA, ROSTA, VIZELVONAS, TISZTA, MEGJ, BIMG, TIMG, DEF. A ticket with a
-// MERLEGID is updated by it; a new one is inserted with CRIDO = the server's time and its
-// new MERLEGID is kept in the record. Every value is bound; committed together with the
-// ticket's history row: createEvent for a new ticket, an edit listing the changed columns for
-// an existing one (the automatic weighing gives Automatic: its row lists them too). Returns
-// MERLEGID.
-int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket, HistoryEvent createEvent = HistoryEvent::Create);
+// The columns a save writes: PRE, MEV, MSRSZ, FLAG, FRSZ; CIKK, PARTNER, FUVAR when above
+// 0; MNEM and MNEMTIPUS when MNEM is above 0; DB, BTTO, TARA, LEVONAS, LEVOK, NETTO,
+// KEZIBTTO, KEZITARA; BTTOIDO and TARAIDO (whole seconds) when set, NULL for a weight typed
+// in by hand; SZARITALG; SZEMET and VIZ (0 without a drying method); ELOROSTA, ROSTA,
+// VIZELVONAS, TISZTA, MEGJ, BIMG, TIMG, DEF.
+FieldList TicketColumns(const Tmerlegjegy& ticket);
+// Inserts a new ticket of the columns in the transaction, CRIDO = the server's time;
+// returns its MERLEGID.
+int InsertTicket(TicketHistoryTransaction& h, const FieldList& columns);
+// The history details of a new ticket: its weights and manual marks.
+QStringList NewTicketDetails(const Tmerlegjegy& ticket);
+// The time without its fraction of a second: stored weighing times are whole seconds.
+QDateTime WholeSecondsOf(const QDateTime& time);
+
+// A weighing that went to the station's journal while the database was away
+// (tickets/weighingjournal.h). TJOURNAL keeps its id with the ticket it became, written in
+// the ticket's own transaction, so that it is stored once only.
+struct JournalMark
+{
+    QString id;         // the journal entry's id
+    QDateTime recorded; // when it went to the journal
+    QString machine;    // the station that journalled it
+    QString weighedBy;  // the user at the scale then
+};
+// The ticket the journal entry became; 0 when it is not stored yet.
+int StoredJournalTicket(TicketHistoryTransaction& h, const QString& journalId);
+// Notes in the transaction that the entry became ticket merlegid.
+void MarkJournalStored(TicketHistoryTransaction& h, const JournalMark& mark, int merlegid);
+// What the ticket's history row says of it: outage=1, journal=<id>, recorded=<time>,
+// weighedby=<user>.
+QStringList JournalNotes(const JournalMark& mark);
+
+// Writes the ticket (the columns of TicketColumns). A ticket with a MERLEGID is updated by
+// it; a new one is inserted with CRIDO = the server's time and its new MERLEGID is kept in
+// the record. Every value is bound; committed together with the ticket's history row:
+// createEvent for a new ticket, an edit listing the changed columns for an existing one (the
+// automatic weighing gives Automatic: its row lists them too). With a journal mark the
+// weighing is the journal's: when the journal stored it meanwhile, its ticket is updated
+// instead of inserting another; otherwise TJOURNAL notes it in the same transaction, and the
+// history row carries JournalNotes. Returns MERLEGID.
+int TicketSave(const TicketEnv& env, Tmerlegjegy& ticket, HistoryEvent createEvent = HistoryEvent::Create,
+               const JournalMark* journal = nullptr);
 
 // A weight typed in by hand may stand on a ticket: not below 0 and not above the scale's
 // capacity (kg).

@@ -4,6 +4,7 @@
 #include "common/wallclock.h"
 #include "core/errorlog.h"
 #include "scale/tserial.h"
+#include "tickets/ticketedit.h"
 #include "ui/help.h"
 #include "ui/screenscale.h"
 #include "ui/translate.h"
@@ -42,6 +43,7 @@ TFAuto::TFAuto(Tserial& link, AutoWindowServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Automata mérlegelés"));
     buildControls();
     TranslateWindow(this, kForm);
+    btnElenged->setText(textOf("fauto.btnelenged", "Jármű elengedése"));
     MLog->clear();
 
     const bool autoShown = m_link.config().autoThreshold > 0;
@@ -99,8 +101,15 @@ void TFAuto::buildControls()
     big.setBold(true);
     lMerlegelStatus->setFont(big);
     lMerlegelStatus->setMinimumHeight(QFontMetrics(big).height() + 8);
+    lMerlegelStatus->setWordWrap(true);
+    btnElenged = new QPushButton(QStringLiteral("Jármű elengedése"), top);
+    btnElenged->setObjectName(QStringLiteral("btnElenged"));
+    btnElenged->setMinimumHeight(40);
+    btnElenged->setAutoDefault(false);
+    btnElenged->hide();
     topBox->addWidget(lmerleg);
     topBox->addWidget(lMerlegelStatus);
+    topBox->addWidget(btnElenged);
     outer->addWidget(top);
 
     pnwork = new QFrame(this);
@@ -155,6 +164,11 @@ void TFAuto::buildControls()
     connect(btnRemoteControll, &QPushButton::clicked, this, Logged(this, [this] { RemoteControll(); }));
     connect(btnSablon, &QPushButton::clicked, this, Logged(this, [this] { EditTemplate(); }));
     connect(btnVissza, &QPushButton::clicked, this, Logged(this, [this] { reject(); }));
+    connect(btnElenged, &QPushButton::clicked, this, Logged(this, [this] { ReleaseVehicle(); }));
+    connect(&m_link, &Tserial::autoWaitChanged, this, Logged(this, [this] { showWait(); }));
+    if (m_services.journal)
+        connect(m_services.journal, &TWeighingJournal::entryStored, this,
+                Logged(this, [this](const QString& id, int merlegid) { journalStored(id, merlegid); }));
     resize(560, 520);
 }
 
@@ -228,6 +242,7 @@ void TFAuto::RemoteControll()
 void TFAuto::applyRunningLook()
 {
     lMerlegelStatus->clear();
+    btnElenged->hide();
     QPalette p = pnwork->palette();
     p.setColor(QPalette::Window, palette().color(m_running ? QPalette::Base : QPalette::Button));
     pnwork->setPalette(p);
@@ -273,46 +288,146 @@ QString TFAuto::AutoEvent(int event)
         lMerlegelStatus->clear();
         break;
     case 3:
-        measured();
-        break;
+        return measured();
     default:
         break;
     }
     return {};
 }
 
-void TFAuto::measured()
+void TFAuto::showWait()
+{
+    if (!m_running || m_remote)
+        return;
+    switch (m_link.autoWait()) {
+    case Tserial::AutoWait::ScaleNotClear:
+        lMerlegelStatus->setText(textOf("fauto.varkiurul",
+                                        "A mérlegen jármű áll: a következő jármű a mérleg kiürülése után mérhető."));
+        break;
+    case Tserial::AutoWait::NotStable:
+        lMerlegelStatus->setText(textOf("fauto.varstabil", "Jármű a mérlegen: a mérleg még nem jelez nyugalmat..."));
+        break;
+    case Tserial::AutoWait::Moving:
+        lMerlegelStatus->setText(FormatText(textOf("fauto.varmozog", "Jármű a mérlegen: a súly még változik (tűrés: %d kg)..."),
+                                            {QVariant(m_link.autoToleranceKg())}));
+        break;
+    case Tserial::AutoWait::Steadying:
+        lMerlegelStatus->setText(textOf("automeres", "Jármű a mérlegen, mérés..."));
+        break;
+    default:
+        break; // the events and the measurement say the rest
+    }
+}
+
+QString TFAuto::measuredLine(const QDateTime& at, int weight) const
+{
+    return at.toString(kTimeFormat) + QStringLiteral(": ") + QString::number(weight) + QStringLiteral(" kg.");
+}
+
+QString TFAuto::measured()
 {
     const int weight = m_link.autoRefWeight();
-    lMerlegelStatus->setText(FormatText(textOf("fauto.meresstop", "Mérés kész: %d kg. A jármű elhagyhatja a mérleget."),
-                                        {QVariant(weight)}));
-    const QDateTime at = m_services.now ? m_services.now() : LocalNow();
-    const QString line = at.toString(kTimeFormat) + QStringLiteral(": ") + QString::number(weight) + QStringLiteral(" kg.");
-    // The measurement is never lost: when its ticket cannot be written, the weight, the
-    // time and the reason stay in the log and in the error log.
+    // Stored times are whole seconds, as the weighing on the ticket page stores them.
+    const QDateTime at = WholeSecondsOf(m_services.now ? m_services.now() : LocalNow());
+    const QString line = measuredLine(at, weight);
     QString failure;
     int merlegid = 0;
+    Tmerlegjegy attempted;
     try {
         if (!m_template)
             throw std::runtime_error("no template");
-        merlegid = m_template->SaveMeasured(weight, at);
+        merlegid = m_template->SaveMeasured(weight, at, &attempted);
+    } catch (const fb::FbError& e) {
+        failure = e.text();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
-        LogException(this, std::runtime_error(
-                               (line + QLatin1Char(' ') + textOf("fauto.mentesihiba", "A mérlegjegy nem menthető!")
-                                + QLatin1Char(' ') + failure).toStdString()));
     } catch (...) {
         failure = QStringLiteral("?");
-        LogUnknownException(this);
     }
-    if (!failure.isEmpty()) {
-        AddLogLine(line + QLatin1Char(' ') + textOf("fauto.mentesihiba", "A mérlegjegy nem menthető!") + QLatin1Char(' ')
-                   + failure);
+    if (failure.isEmpty()) {
+        lMerlegelStatus->setText(FormatText(textOf("fauto.meresstop", "Mérés kész: %d kg. A jármű elhagyhatja a mérleget."),
+                                            {QVariant(weight)}));
+        AddLogLine(line);
+        if (m_services.showTicket)
+            RunLogged(this, [&] { m_services.showTicket(merlegid); });
+        return {};
+    }
+
+    // Not stored: the vehicle waits (the lamps stay at wait) while the measurement goes to the
+    // journal, which stores it as soon as the database answers again.
+    const QString notSaved = textOf("fauto.mentesihiba", "A mérlegjegy nem menthető!");
+    QString journalError = QStringLiteral("no journal");
+    m_heldId.clear();
+    m_heldWeight = weight;
+    m_heldAt = at;
+    if (m_services.journal && m_template) {
+        if (attempted.btto == 0) {
+            // The template could not even be prepared: the journal still gets the weighing.
+            attempted.btto = weight;
+            attempted.bttoido = at;
+        }
+        const JournalEntry entry = m_services.journal->MakeEntry(attempted, JournalSource::Automatic, true, false);
+        if (m_services.journal->Add(entry, &journalError))
+            m_heldId = entry.id;
+    }
+    QString logged = line + QLatin1Char(' ') + notSaved + QLatin1Char(' ') + failure;
+    if (m_heldId.isEmpty()) {
+        logged += QLatin1Char(' ') + textOf("fauto.naplohiba.log", "A mérés a helyi naplóba sem került:") +
+                  QLatin1Char(' ') + journalError;
+        lMerlegelStatus->setText(FormatText(
+            textOf("fauto.naplohiba", "Az adatbázis nem érhető el, és a mérés (%d kg) a helyi naplóba sem került! "
+                                      "Jegyezze fel, majd engedje el a járművet."),
+            {QVariant(weight)}));
+    } else {
+        logged += QLatin1Char(' ') + textOf("fauto.naplozva.log", "A mérés a helyi naplóba került.");
+        lMerlegelStatus->setText(FormatText(
+            textOf("fauto.adatbazisnincs", "Az adatbázis nem érhető el: a mérés (%d kg) a helyi naplóba került, "
+                                           "a mérlegjegy az adatbázis visszatérésekor mentődik. A jármű várjon!"),
+            {QVariant(weight)}));
+    }
+    LogException(this, std::runtime_error(logged.toStdString()));
+    AddLogLine(logged);
+    btnElenged->setVisible(m_running);
+    return QStringLiteral("H");
+}
+
+void TFAuto::journalStored(const QString& id, int merlegid)
+{
+    if (id.isEmpty() || id != m_heldId)
         return;
+    m_heldId.clear();
+    AddLogLine(measuredLine(m_heldAt, m_heldWeight) + QLatin1Char(' ') +
+               textOf("fauto.naplobolmentve", "A mérlegjegy a naplóból mentve."));
+    if (m_link.autoHeld()) {
+        m_link.ReleaseAutoHold();
+        btnElenged->hide();
+        lMerlegelStatus->setText(FormatText(textOf("fauto.meresstop", "Mérés kész: %d kg. A jármű elhagyhatja a mérleget."),
+                                            {QVariant(m_heldWeight)}));
     }
-    AddLogLine(line);
     if (m_services.showTicket)
         RunLogged(this, [&] { m_services.showTicket(merlegid); });
+}
+
+void TFAuto::ReleaseVehicle()
+{
+    if (!m_link.autoHeld())
+        return;
+    if (m_services.ask &&
+        m_services.ask(this, btnElenged->text(),
+                       m_heldId.isEmpty()
+                           ? textOf("fauto.elengedq.nincsnaplo",
+                                    "A mérés nincs sem az adatbázisban, sem a helyi naplóban.|Elengedi a járművet?")
+                           : textOf("fauto.elengedq",
+                                    "A mérlegjegy még nincs az adatbázisban; a mérés a helyi naplóban van, és "
+                                    "onnan mentődik.|Elengedi a járművet?"),
+                       textOf("igennem", "Igen|Nem"), 2, 2) != 1)
+        return;
+    m_link.ReleaseAutoHold();
+    btnElenged->hide();
+    lMerlegelStatus->setText(FormatText(textOf("fauto.meresstop", "Mérés kész: %d kg. A jármű elhagyhatja a mérleget."),
+                                        {QVariant(m_heldWeight)}));
+    AddLogLine(measuredLine(m_heldAt, m_heldWeight) + QLatin1Char(' ') +
+               textOf("fauto.elengedve", "A járművet a kezelő elengedte, a mérlegjegy még nincs mentve."));
 }
 
 void TFAuto::AddLogLine(const QString& text)

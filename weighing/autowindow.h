@@ -8,6 +8,8 @@
 // of the database. The template is held by a ticket editor the program provides
 // (app/autolink.cpp), kept for the window's life.
 
+#include "tickets/weighingjournal.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
@@ -41,8 +43,9 @@ public:
     // The caption of the editor's ticket-number label.
     virtual void setTitle(const QString& caption) = 0;
     // Inserts a new open ticket from the template with the gross weight measured at at;
-    // returns its key. Throws when the ticket cannot be written.
-    virtual int SaveMeasured(int weight, const QDateTime& at) = 0;
+    // returns its key. Throws when the ticket cannot be written; attempted then gets the
+    // ticket as it was to be saved.
+    virtual int SaveMeasured(int weight, const QDateTime& at, Tmerlegjegy* attempted) = 0;
 };
 
 struct AutoWindowServices
@@ -61,6 +64,9 @@ struct AutoWindowServices
         ask;
     // The time of a measurement (the local time by default).
     std::function<QDateTime()> now;
+    // The station's weighing journal: a measurement whose ticket could not be stored goes
+    // there, and its vehicle waits until the journal stored it or the operator lets it go.
+    TWeighingJournal* journal = nullptr;
 };
 
 class TFAuto : public QDialog
@@ -81,6 +87,10 @@ public:
     void EditTemplate();
     // An event of the automatic weighing (see Tserial::AutoCallback).
     QString AutoEvent(int event);
+    // Lets a vehicle held for its unsaved measurement go, after asking.
+    void ReleaseVehicle();
+    // The journal entry of the measurement the vehicle on the scale waits for (empty: none).
+    QString heldJournalId() const { return m_heldId; }
     // A line in the log (remote messages, measurements).
     void AddLogLine(const QString& text);
     // The template's summaries into lbmjnev/lbmjdat.
@@ -98,6 +108,7 @@ public:
     QPushButton* btnRemoteControll = nullptr;
     QPushButton* btnSablon = nullptr;
     QPushButton* btnVissza = nullptr;
+    QPushButton* btnElenged = nullptr; // shown while a vehicle is held
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,7 +120,10 @@ private:
     bool confirmTemplate(const QString& captionKey);
     void applyRunningLook();
     void stopRunning();
-    void measured();
+    QString measured();
+    void showWait();
+    void journalStored(const QString& id, int merlegid);
+    QString measuredLine(const QDateTime& at, int weight) const;
 
     Tserial& m_link;
     AutoWindowServices m_services;
@@ -117,6 +131,10 @@ private:
     bool m_running = false;
     bool m_remote = false;
     bool m_attached = false;
+    // The measurement the held vehicle waits for.
+    QString m_heldId;
+    int m_heldWeight = 0;
+    QDateTime m_heldAt;
 };
 
 } // namespace zorb

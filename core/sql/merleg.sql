@@ -380,3 +380,16 @@ UPDATE OR INSERT INTO TFILE (KOD, ERTEK) VALUES ('def_forgalom',
 INSERT INTO TFILE (KOD, ERTEK)
   SELECT 'deflistak', 'forgalom=Forgalom|' FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM TFILE WHERE KOD = 'deflistak');
+
+-- Weighings a station kept in its local journal while the database was away: the journal
+-- entry's id with the ticket it became, written in the ticket's own transaction, so that an
+-- entry is stored once only, also when the station stops between storing and clearing its
+-- journal. RECORDED is when the station journalled it.
+RECREATE TABLE TJOURNAL (
+  JOURNALID VARCHAR(40) NOT NULL,
+  MERLEGID INTEGER NOT NULL,
+  RECORDED TIMESTAMP,
+  STORED TIMESTAMP,
+  MACHINE VARCHAR(64),
+  CONSTRAINT PK_TJOURNAL PRIMARY KEY (JOURNALID)
+);

@@ -1,5 +1,6 @@
 #include "common/inifile.h"
 #include "scale/linkconfig.h"
+#include "tools/installer.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,17 @@ TEST(LinkConfiguration, KeyValues)
             body += QStringLiteral("\ntype=EMX");
         EXPECT_TRUE(c.check(read(body))) << c.body;
     }
+}
+
+TEST(LinkConfiguration, ANewStationIniNamesTheAutomaticToleranceWhoseDefaultIsOneDisplayDivision)
+{
+    IniFile ini;
+    ini.setText(DefaultStationIni().join(QLatin1Char('\n')));
+    EXPECT_TRUE(ini.sectionKeys(QStringLiteral("merleg")).contains(QStringLiteral("automerlegel.tures")));
+    // Written empty and missing alike: one display division (below 0); a number is kg.
+    EXPECT_LT(ReadLinkConfig(ini, QStringLiteral("merleg")).autoTolerance, 0);
+    EXPECT_LT(ReadLinkConfig(IniFile(), QStringLiteral("merleg")).autoTolerance, 0);
+    IniFile set;
+    set.setText(QStringLiteral("[merleg]\nautomerlegel.tures=0\n"));
+    EXPECT_EQ(ReadLinkConfig(set, QStringLiteral("merleg")).autoTolerance, 0);
 }

@@ -308,6 +308,25 @@ TEST_P(TicketEdit, RemarkChoicesAreKeptInTheFileTableAndTheCachedParameter)
     EXPECT_EQ(lines, QStringList{QStringLiteral("ép")});
 }
 
+TEST_P(TicketEdit, WeighingTimesAreStoredInWholeSecondsWhoeverSetsThem)
+{
+    // The automatic weighing and the editor hand over the moment of the measurement with its
+    // milliseconds; stored, it is whole seconds like the weighing on the ticket page.
+    TicketEditState s;
+    TicketClear(s.ticket, env);
+    s.ticket.frsz = QStringLiteral("ABC-123");
+    s.ticket.btto = 30000;
+    s.ticket.bttoido = QDateTime(QDate(2025, 6, 1), QTime(8, 0, 7, 864));
+    s.ticket.tara = 11000;
+    s.ticket.taraido = QDateTime(QDate(2025, 6, 1), QTime(9, 15, 3, 2));
+    TicketRecalc(env, s);
+    const int id = TicketSave(env, s.ticket);
+    EXPECT_EQ(Value(QStringLiteral("SELECT BTTOIDO FROM TMERLEG WHERE MERLEGID = ?"), {id}).toDateTime(),
+              QDateTime(QDate(2025, 6, 1), QTime(8, 0, 7)));
+    EXPECT_EQ(Value(QStringLiteral("SELECT TARAIDO FROM TMERLEG WHERE MERLEGID = ?"), {id}).toDateTime(),
+              QDateTime(QDate(2025, 6, 1), QTime(9, 15, 3)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, TicketEdit, ::testing::Values(fbtest::Target::Embedded), TargetParamName);
 
 } // namespace

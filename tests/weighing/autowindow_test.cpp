@@ -14,6 +14,7 @@
 #include "core/sqlkit.h"
 #include "platform/fakeserialport.h"
 #include "scale/tserial.h"
+#include "tickets/weighingjournal.h"
 #include "support/fbtestdb.h"
 #include "support/sqlsource.h"
 #include "support/testutil.h"
@@ -21,12 +22,14 @@
 #include "widgets/weightdisplay.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zorb;
@@ -44,6 +47,7 @@ protected:
         env.db = &conn;
         env.params = &params;
         SetProgramLogDirectory(logDir.path());
+        journal = std::make_unique<TWeighingJournal>(QDir(logDir.path()).filePath(TWeighingJournal::FileName()), env);
 
         auto port = std::make_unique<FakeSerialPort>();
         fake = port.get();
@@ -58,6 +62,7 @@ protected:
     {
         form.reset();
         link.reset();
+        journal.reset();
         conn.close();
     }
 
@@ -85,18 +90,20 @@ protected:
             return answer;
         };
         services.showTicket = [this](int merlegid) { shown << merlegid; };
-        services.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(7, 30, 15)); };
+        services.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(7, 30, 15, 480)); };
+        services.journal = journal.get();
         form = std::make_unique<TFAuto>(*link, services);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         link->SerialLog(1);
         return *form;
     }
-    void play(const QList<int>& weights)
+    // One reading per half second, stable or not as the indicator reports it.
+    void play(const QList<int>& weights, bool stable = true)
     {
         for (int w : weights) {
             clock += 500;
-            fake->receive("AX/B=" + QByteArray::number(w) + "S\r\n");
+            fake->receive("AX/B=" + QByteArray::number(w) + (stable ? "S" : "") + "\r\n");
         }
     }
     QStringList lamps()
@@ -116,6 +123,7 @@ protected:
     ParamStore params;
     TicketEnv env;
     QTemporaryDir logDir;
+    std::unique_ptr<TWeighingJournal> journal;
     FakeSerialPort* fake = nullptr;
     std::unique_ptr<Tserial> link;
     std::unique_ptr<TFAuto> form;
@@ -173,14 +181,14 @@ TEST_F(AutoWindow, WobblingReadingSavesNothing)
     EXPECT_TRUE(w.MLog->toPlainText().isEmpty());
 }
 
-TEST_F(AutoWindow, FailedInsertKeepsTheMeasurementInTheLogAndTheErrorLog)
+TEST_F(AutoWindow, AFailedInsertHoldsTheVehicleAtTheWaitLampWithItsMeasurementInTheJournal)
 {
     StoreTemplate();
     Exec(QStringLiteral("CREATE EXCEPTION E_FULL 'the disk is full'"));
     Exec(QStringLiteral("CREATE TRIGGER TMERLEG_FULL FOR TMERLEG BEFORE INSERT AS BEGIN EXCEPTION E_FULL; END"));
     TFAuto& w = Open();
     w.btnstartstop->click();
-    play({3100, 3100, 3100, 3100, 3100, 3100});
+    play({0, 3100, 3100, 3100, 3100, 3100, 3100});
     EXPECT_EQ(Tickets(), 0);
     const QString log = w.MLog->toPlainText();
     EXPECT_TRUE(log.startsWith(QStringLiteral("2026-05-04 07:30:15: 3100 kg."))) << log.toStdString();
@@ -188,13 +196,60 @@ TEST_F(AutoWindow, FailedInsertKeepsTheMeasurementInTheLogAndTheErrorLog)
     const QString errors = QString::fromUtf8(testutil::readBytes(ErrorLogPath()));
     EXPECT_TRUE(errors.contains(QStringLiteral("3100 kg.")) && errors.contains(QStringLiteral("the disk is full")))
         << errors.toStdString();
-    // The machine goes on: the drive-off lamp is on, and after the trigger is gone the
-    // next vehicle is saved.
-    EXPECT_TRUE(fake->dtr());
+    // The vehicle waits: no go lamp, the measuring lamp stays on, and it says why.
+    EXPECT_FALSE(fake->dtr());
+    EXPECT_TRUE(fake->rts());
+    EXPECT_TRUE(link->autoHeld());
+    EXPECT_TRUE(w.lMerlegelStatus->text().contains(QStringLiteral("nem érhető el"))) << w.lMerlegelStatus->text().toStdString();
+    EXPECT_TRUE(w.btnElenged->isVisible());
+    ASSERT_EQ(journal->pendingCount(), 1);
+    EXPECT_EQ(journal->pending().first().ticket.btto, 3100);
+    EXPECT_EQ(journal->pending().first().ticket.bttoido, QDateTime(QDate(2026, 5, 4), QTime(7, 30, 15)));
+    // No other vehicle is taken meanwhile.
+    play(QList<int>(12, 0));
+    play(QList<int>(6, 3300));
+    EXPECT_TRUE(link->autoHeld());
+
+    // Stored from the journal once the database takes it: the go lamp, and the mode goes on.
     Exec(QStringLiteral("DROP TRIGGER TMERLEG_FULL"));
-    play({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    play({3300, 3300, 3300, 3300, 3300, 3300});
+    journal->replay();
     EXPECT_EQ(Tickets(), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT BTTO FROM TMERLEG")).toInt(), 3100);
+    EXPECT_EQ(shown, QList<int>({Value(QStringLiteral("SELECT MERLEGID FROM TMERLEG")).toInt()}));
+    EXPECT_TRUE(fake->dtr());
+    EXPECT_FALSE(fake->rts());
+    EXPECT_FALSE(w.btnElenged->isVisible());
+    play(QList<int>(12, 0));
+    play({3300, 3300, 3300, 3300, 3300, 3300});
+    EXPECT_EQ(Tickets(), 2);
+}
+
+TEST_F(AutoWindow, TheOperatorMayLetAHeldVehicleGoWhileItsMeasurementWaitsInTheJournal)
+{
+    StoreTemplate();
+    Exec(QStringLiteral("CREATE EXCEPTION E_FULL 'the disk is full'"));
+    Exec(QStringLiteral("CREATE TRIGGER TMERLEG_FULL FOR TMERLEG BEFORE INSERT AS BEGIN EXCEPTION E_FULL; END"));
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    play({0, 3100, 3100, 3100, 3100, 3100, 3100});
+    ASSERT_TRUE(link->autoHeld());
+    answer = 2;
+    w.btnElenged->click();
+    EXPECT_TRUE(link->autoHeld());
+    answer = 1;
+    w.btnElenged->click();
+    EXPECT_FALSE(link->autoHeld());
+    EXPECT_TRUE(fake->dtr());
+    EXPECT_EQ(journal->pendingCount(), 1);
+    EXPECT_TRUE(w.lMerlegelStatus->text().contains(QStringLiteral("elhagyhatja"))) << w.lMerlegelStatus->text().toStdString();
+    // It leaves and the next one is weighed; the first is stored when the database takes it.
+    play(QList<int>(12, 0));
+    Exec(QStringLiteral("DROP TRIGGER TMERLEG_FULL"));
+    play({4200, 4200, 4200, 4200, 4200, 4200});
+    EXPECT_EQ(Tickets(), 1);
+    journal->replay();
+    EXPECT_EQ(Tickets(), 2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT MIN(BTTO) FROM TMERLEG")).toInt(), 3100);
 }
 
 TEST_F(AutoWindow, ClosingInAnyWayStopsTheModeAndSwitchesTheLampsOff)
@@ -204,7 +259,7 @@ TEST_F(AutoWindow, ClosingInAnyWayStopsTheModeAndSwitchesTheLampsOff)
         SCOPED_TRACE(how);
         TFAuto& w = Open();
         w.btnstartstop->click();
-        play({3100});
+        play({0, 3100});
         ASSERT_TRUE(fake->rts());
         if (QLatin1String(how) == QLatin1String("Escape"))
             QTest::keyClick(&w, Qt::Key_Escape);
@@ -258,6 +313,69 @@ TEST_F(AutoWindow, TemplateWithoutArticleAsksBeforeStarting)
     EXPECT_TRUE(w.btnVissza->isVisible());
 }
 
+TEST_F(AutoWindow, AStandingLorryWhoseReadingMovesByOneDivisionGetsOneTicket)
+{
+    StoreTemplate();
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    QList<int> weights{0, 9000};
+    for (int i = 0; i < 40; ++i)
+        weights << (i % 2 ? 15220 : 15200);
+    play(weights);
+    EXPECT_EQ(Tickets(), 1);
+    EXPECT_TRUE(fake->dtr());
+}
+
+TEST_F(AutoWindow, ALorryStillOnTheScaleWhenTheWindowIsOpenedAgainGetsNoSecondTicket)
+{
+    StoreTemplate();
+    {
+        TFAuto& w = Open();
+        w.btnstartstop->click();
+        play({0, 15200, 15200, 15200, 15200, 15200, 15200, 15200});
+        ASSERT_EQ(Tickets(), 1);
+        w.close();
+        form.reset();
+    }
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    play(QList<int>(20, 15200));
+    EXPECT_EQ(Tickets(), 1);
+    EXPECT_FALSE(fake->dtr());
+    EXPECT_FALSE(fake->rts());
+    EXPECT_TRUE(w.lMerlegelStatus->text().contains(QStringLiteral("kiürülése"))) << w.lMerlegelStatus->text().toStdString();
+    // It leaves; the next lorry gets its ticket.
+    play({4000, 0, 0});
+    play(QList<int>(6, 23400));
+    EXPECT_EQ(Tickets(), 2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT MAX(BTTO) FROM TMERLEG")).toInt(), 23400);
+}
+
+TEST_F(AutoWindow, TheTemplateJustEditedShowsItsValuesInTheSummary)
+{
+    Exec(QStringLiteral("INSERT INTO TCIKK (CIKKNEV, VIZ, VIZFAKTOR, MEGYS, AKTIV) VALUES ('Napraforgó', 8, 0.1, 't', 1)"));
+    TFAuto& w = Open();
+    QTimer::singleShot(0, [] {
+        auto* e = qobject_cast<Tfmjegy*>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        e->emjfrsz->setText(QStringLiteral("XYZ-987"));
+        // The article is picked by typing, as the operator does.
+        e->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+        e->emjcikk->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(e->emjcikk, QStringLiteral("napra"));
+        QTest::keyClick(e->emjcikk, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(e->emjcikk->text(), QStringLiteral("Napraforgó"));
+        e->reject();
+    });
+    w.btnSablon->click();
+    EXPECT_TRUE(w.lbmjdat->text().contains(QStringLiteral("XYZ-987"))) << w.lbmjdat->text().toStdString();
+    EXPECT_TRUE(w.lbmjdat->text().contains(QStringLiteral("Napraforgó"))) << w.lbmjdat->text().toStdString();
+    EXPECT_TRUE(GetTableValue(conn, QStringLiteral("TFILE"), kAutoTemplateKey, true).contains(QStringLiteral("XYZ-987")));
+}
+
 TEST_F(AutoWindow, OnlyOneModeButtonSpansTheButtonRow)
 {
     TFAuto& w = Open(false);
@@ -280,4 +398,23 @@ TEST_F(AutoWindow, Screenshot)
     QApplication::processEvents();
     QDir().mkpath(QString::fromLocal8Bit(dir));
     EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto.png")));
+}
+
+TEST_F(AutoWindow, ScreenshotOfAVehicleHeldForItsUnsavedTicket)
+{
+    const QByteArray dir = qgetenv("ZORB_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZORB_SHOT_DIR not set";
+    StoreTemplate();
+    Exec(QStringLiteral("CREATE EXCEPTION E_AWAY 'Unable to complete network request to host'"));
+    Exec(QStringLiteral("CREATE TRIGGER TMERLEG_AWAY FOR TMERLEG BEFORE INSERT AS BEGIN EXCEPTION E_AWAY; END"));
+    TFAuto& w = Open();
+    w.btnstartstop->click();
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    play({0, 15200}, false);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto-wait.png")));
+    play({15200, 15220, 15200, 15220, 15200, 15220});
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/fauto-held.png")));
 }
