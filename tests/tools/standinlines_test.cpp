@@ -20,6 +20,30 @@
 
 using namespace zorb;
 
+namespace {
+
+// A RINSTRUM indicator played on the far end of the line with the given script.
+struct Player
+{
+    LinkConfig config;
+    QtSerialPort port;
+    WeightScript script;
+    std::unique_ptr<IndicatorPlayer> player;
+    bool ready = false;
+
+    Player(const QString& device, const QString& text)
+    {
+        ApplyIndicatorType(config, QStringLiteral("RINSTRUM"));
+        SerialPortSettings ps;
+        ps.portName = device;
+        port.setSettings(ps);
+        ready = port.open() && script.parse(text);
+        player = std::make_unique<IndicatorPlayer>(port, config, script, 100);
+    }
+};
+
+} // namespace
+
 TEST(StandInLines, ScriptLinesReachTheBarrierAndTheTriggerDropsAPicture)
 {
     serialpty::Pair pair;
@@ -31,16 +55,9 @@ TEST(StandInLines, ScriptLinesReachTheBarrierAndTheTriggerDropsAPicture)
     QDir().mkpath(archive);
 
     // The player: a lorry in position (CTS) after a moment, and the station's camera.
-    LinkConfig playerConfig;
-    ApplyIndicatorType(playerConfig, QStringLiteral("RINSTRUM"));
-    QtSerialPort playerPort;
-    SerialPortSettings ps;
-    ps.portName = pair.b();
-    playerPort.setSettings(ps);
-    ASSERT_TRUE(playerPort.open());
-    WeightScript script;
-    ASSERT_TRUE(script.parse(QStringLiteral("hold 0 300ms; line CTS 1; hold 15200")));
-    IndicatorPlayer player(playerPort, playerConfig, script, 100);
+    Player p(pair.b(), QStringLiteral("hold 0 300ms; line CTS 1; hold 15200"));
+    ASSERT_TRUE(p.ready);
+    IndicatorPlayer& player = *p.player;
     player.setStandInLines(pair.a(), camera, QStringLiteral("RTS"));
     player.start();
     ASSERT_TRUE(QFile::exists(pair.a() + QStringLiteral(".lines")));
@@ -99,16 +116,9 @@ TEST(StandInLines, LinesThatAppearAfterTheLinkOpenedReachTheBarrier)
     serialpty::Pair pair;
     ASSERT_TRUE(pair.ready());
     QTemporaryDir work;
-    LinkConfig playerConfig;
-    ApplyIndicatorType(playerConfig, QStringLiteral("RINSTRUM"));
-    QtSerialPort playerPort;
-    SerialPortSettings ps;
-    ps.portName = pair.b();
-    playerPort.setSettings(ps);
-    ASSERT_TRUE(playerPort.open());
-    WeightScript script;
-    ASSERT_TRUE(script.parse(QStringLiteral("hold 15200")));
-    IndicatorPlayer player(playerPort, playerConfig, script, 100);
+    Player p(pair.b(), QStringLiteral("hold 15200"));
+    ASSERT_TRUE(p.ready);
+    IndicatorPlayer& player = *p.player;
     player.start();
 
     Tserial link(LinkTimings{}, std::make_unique<QtSerialPort>());
